@@ -35,28 +35,29 @@ WindowHandle hWnd() {
   return handle;
 }
 
+// A command whose window closed under it (from a box it opened) has nothing left to write to.
 void SetTitle(std::u16string_view text) {
-  if (!ThePlatform().SetTitle(text)) {
+  if (!Module1::formClosed && !ThePlatform().SetTitle(text)) {
     FatalWindowFailure(u"set its window title");
   }
 }
 
 void SetLabel1Caption(std::u16string_view text) {
-  if (!ThePlatform().SetLabel1Caption(text)) {
+  if (!Module1::formClosed && !ThePlatform().SetLabel1Caption(text)) {
     FatalWindowFailure(u"set its label");
   }
 }
 
 std::u16string PlayTimeText() {
   std::u16string text;
-  if (!ThePlatform().GetPlayTimeText(text)) {
+  if (!Module1::formClosed && !ThePlatform().GetPlayTimeText(text)) {
     FatalWindowFailure(u"read its text box");
   }
   return text;
 }
 
 void SetPlayTimeText(std::u16string_view text) {
-  if (!ThePlatform().SetPlayTimeText(text)) {
+  if (!Module1::formClosed && !ThePlatform().SetPlayTimeText(text)) {
     FatalWindowFailure(u"write its text box");
   }
 }
@@ -65,7 +66,10 @@ void SetPlayTimeText(std::u16string_view text) {
 
 void StartUp() { SetUpHotKeys(); }
 
-void ShutDown() { ReleaseHotKeys(); }
+void ShutDown() {
+  ReleaseHotKeys();
+  Module1::formClosed = true;
+}
 
 void ShowMessage(std::u16string_view text) { ThePlatform().ShowMessageBox(text, kProgramName); }
 

@@ -19,6 +19,7 @@ inline std::int16_t secondCount = 0;
 inline std::int32_t timerId = 0;
 inline std::int16_t timerRunning = 0;  // 0 off, -1 on
 inline bool fatalFailure = false;      // reported: the program is ending
+inline bool formClosed = false;        // the unload sequence has run: nothing is left to show
 }  // namespace Module1
 
 }  // namespace minute_alarm

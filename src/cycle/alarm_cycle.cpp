@@ -32,6 +32,8 @@ void StopTimer() {
 }  // namespace
 
 void TimerFailed() {
+  // As for a timer never made: F11 under the box starts again rather than stopping nothing.
+  Module1::timerRunning = 0;
   ShowMessage(u"Timer not created. Ending Program");
   CloseMainWindow();
 }
@@ -46,7 +48,7 @@ void ToggleTimer() {
 
 void SecondTick(WindowHandle /*window*/, std::uint32_t /*message*/, std::uintptr_t /*timerId*/,
                 std::uint32_t /*systemTime*/) {
-  if (Module1::fatalFailure) {
+  if (Module1::fatalFailure || Module1::formClosed) {
     return;
   }
   Module1::secondCount = static_cast<std::int16_t>(Module1::secondCount + 1);

@@ -67,15 +67,12 @@ class Platform {
   virtual std::u16string ProgramDirectory() = 0;
   virtual char16_t PathSeparator() = 0;
   // Writes the NUL-ended short form into buffer, or leaves it untouched.
-  virtual std::uint32_t GetShortPathNameA(const char* longPath, char* buffer,
+  virtual std::uint32_t GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                           std::uint32_t length) = 0;
 
-  // The system's ANSI code page; both keep embedded NULs.
-  virtual std::string ToAnsi(std::u16string_view text) = 0;
-  virtual std::u16string FromAnsi(std::string_view text) = 0;
-
-  // Multimedia command interface: one MCI command string.
-  virtual int mciExecute(const char* command) = 0;
+  // Multimedia command interface: one MCI command string. A command that fails is
+  // reported to the user by the backend, one box at a time; false then.
+  virtual bool mciExecute(std::u16string_view command) = 0;
 };
 
 // The one instance for the program's life; the backend's main (or a test)

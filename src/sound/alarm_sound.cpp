@@ -21,10 +21,8 @@ std::u16string TrimSpaces(const std::u16string& text) {
 
 std::u16string ToShortPath(const std::u16string& longPath) {
   Platform& platform = ThePlatform();
-  std::string buffer(kShortPathBufferLength, ' ');
-  platform.GetShortPathNameA(platform.ToAnsi(longPath).c_str(), buffer.data(),
-                             kShortPathBufferLength);
-  const std::u16string shortPath = platform.FromAnsi(buffer);
+  std::u16string shortPath(kShortPathBufferLength, u' ');
+  platform.GetShortPathNameW(longPath, shortPath.data(), kShortPathBufferLength);
   const std::size_t nul = shortPath.find(u'\0');
   if (nul != std::u16string::npos) {
     return shortPath.substr(0, nul);
@@ -47,7 +45,7 @@ void PlayAlarm() {
   } else {
     command += shortPath;
   }
-  platform.mciExecute(platform.ToAnsi(command).c_str());
+  platform.mciExecute(command);
 }
 
 }  // namespace minute_alarm

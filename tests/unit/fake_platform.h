@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "app/form1_layout.h"
 #include "app/module1.h"
 #include "cycle/alarm_cycle.h"
 #include "platform/platform.h"
@@ -29,15 +30,16 @@ class Fake final : public Platform {
 
   std::set<int> takenIds;
   bool setTimerFails = false, killTimerFails = false, rearmFails = false, alive = true;
-  std::u16string title = u"hot key F11", label1 = u"stop", playTime = u"20", dir = u"/opt/a";
-  std::map<std::string, std::string> shortPaths;  // long path -> the bytes the call writes
+  std::u16string title{kForm1.title}, label1{kForm1.controls[kLabel1].text},
+      playTime{kForm1.controls[kPlayTime].text}, dir = u"/opt/a";
+  std::map<std::string, std::string> shortPaths;  // long path -> what the call writes (UTF-8)
   std::function<void()> whileBoxOpen;
   std::intptr_t procedure = reinterpret_cast<std::intptr_t>(&Own);
   Texts log;
 
   Fake() {
     Module1::savedWindowProc = Module1::timerId = Module1::secondCount = Module1::timerRunning = 0;
-    Module1::fatalFailure = false;
+    Module1::fatalFailure = Module1::formClosed = false;
     std::fill(std::begin(Module1::hotKeyTable), std::end(Module1::hotKeyTable), HotKeyEntry{});
     InstallPlatform(current = this);
   }
@@ -108,14 +110,16 @@ class Fake final : public Platform {
   }
   std::u16string ProgramDirectory() override { return dir; }
   char16_t PathSeparator() override { return dir[0] == u'/' ? u'/' : u'\\'; }
-  std::uint32_t GetShortPathNameA(const char* path, char* buffer, std::uint32_t length) override {
-    Log("GetShortPathNameA", path, length);
+  std::uint32_t GetShortPathNameW(std::u16string_view path, char16_t* buffer,
+                                  std::uint32_t length) override {
+    Log("GetShortPathNameW", U8(path).c_str(), length);
+    const auto written = shortPaths.find(U8(path));
     return static_cast<std::uint32_t>(
-        shortPaths.contains(path) ? shortPaths[path].copy(buffer, length) : 0);
+        written != shortPaths.end() ? Utf16FromUtf8(written->second).copy(buffer, length) : 0);
   }
-  std::string ToAnsi(std::u16string_view text) override { return U8(text); }
-  std::u16string FromAnsi(std::string_view text) override { return Utf16FromUtf8(text); }
-  int mciExecute(const char* command) override { return Log("mciExecute", command), 1; }
+  bool mciExecute(std::u16string_view command) override {
+    return Log("mciExecute", U8(command).c_str()), true;
+  }
 
  private:
   // The window's own procedure: closing unloads the form and destroys the window.
@@ -125,6 +129,7 @@ class Fake final : public Platform {
     if (message == kWmClose && current->IsWindow(window)) {
       ShutDown();
       current->alive = false;
+      current->timers_.clear();  // a backend's timers end with the window
       current->Log("DestroyWindow");
     }
     return kOwnResult;

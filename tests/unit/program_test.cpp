@@ -13,6 +13,7 @@
 #include "hotkeys/hotkeys.h"
 #include "platform/tick_schedule.h"
 #include "platform/utf_text.h"
+#include "platform/windows_path.h"
 #include "sound/alarm_sound.h"
 
 namespace minute_alarm {
@@ -202,9 +203,12 @@ TEST(AlarmCycle, SwitchesOnAndOffReadingTheChoiceAfreshEachTickAndEndsWithoutATi
   fake.Press(1, kF11);
   fake.setTimerFails = true;
   fake.log.clear();
+  fake.whileBoxOpen = [&] { fake.Press(1, kF11); };  // the start runs again and fails again
   fake.Press(1, kF11);
-  EXPECT_EQ(fake.Calls("Box"), Texts{"Box(Timer not created. Ending Program|Minute Alarm)"});
-  EXPECT_EQ(fake.Calls("Own"), Texts{"Own(16)"});
+  EXPECT_EQ(fake.Calls("SetTimer").size(), 2U);
+  EXPECT_EQ(fake.Calls("KillTimer"), Texts{});
+  EXPECT_EQ(fake.Calls("Box"), Texts(2, "Box(Timer not created. Ending Program|Minute Alarm)"));
+  EXPECT_EQ(fake.Calls("Own"), Texts(2, "Own(16)"));
   EXPECT_FALSE(fake.alive);
   EXPECT_EQ(fake.label1, u"Start Timer");
   EXPECT_EQ(Module1::timerRunning, 0);
@@ -215,12 +219,21 @@ TEST(TargetSecond, LowerAndRaise) {
     const char* before;
     void (*command)();
     const char* after;
-  } cases[] = {
-      {"20", LowerTarget, "19"},     {"20", RaiseTarget, "21"},   {"0", LowerTarget, "1"},
-      {"1", LowerTarget, "0"},       {"", LowerTarget, "1"},      {"abc", RaiseTarget, "1"},
-      {"-3", LowerTarget, "4"},      {"-3", RaiseTarget, "-2"},   {"20 seconds", RaiseTarget, "21"},
-      {"59", RaiseTarget, "60"},     {"1.5", RaiseTarget, "2.5"}, {"0.5", LowerTarget, "0.5"},
-      {"1E15", RaiseTarget, "1E+15"}};
+  } cases[] = {{"20", LowerTarget, "19"},
+               {"20", RaiseTarget, "21"},
+               {"0", LowerTarget, "1"},
+               {"1", LowerTarget, "0"},
+               {"", LowerTarget, "1"},
+               {"abc", RaiseTarget, "1"},
+               {"", RaiseTarget, "1"},
+               {"abc", LowerTarget, "1"},
+               {"-3", LowerTarget, "4"},
+               {"-3", RaiseTarget, "-2"},
+               {"20 seconds", RaiseTarget, "21"},
+               {"59", RaiseTarget, "60"},
+               {"1.5", RaiseTarget, "2.5"},
+               {"0.5", LowerTarget, "0.5"},
+               {"1E15", RaiseTarget, "1E+15"}};
   for (const auto& c : cases) {
     Fake fake;
     fake.playTime = Utf16FromUtf8(c.before);
@@ -245,13 +258,17 @@ TEST(Form1, AWindowThatRefusesAnOperationIsReportedAndEndsTheProgram) {
     fake.alive = false;
     fake.log.clear();
     fake.whileBoxOpen = [&] {  // reported once: what arrives meanwhile does nothing
+      fake.alive = true;
+      const std::u16string chosen = fake.playTime;
       fake.Advance(3000);
       fake.Press(2, kF9);
+      EXPECT_EQ(fake.playTime, chosen);
+      fake.alive = false;
     };
     EXPECT_THROW(c.operation(), testing::Exited);
-    EXPECT_EQ(fake.log,
-              (Texts{"Box(Minute Alarm could not " + c.what + " and has to end.|Minute Alarm)",
-                     "ExitProgram(1)"}));
+    EXPECT_EQ(fake.Calls("Box"),
+              Texts{"Box(Minute Alarm could not " + c.what + " and has to end.|Minute Alarm)"});
+    EXPECT_EQ(fake.Calls("ExitProgram"), Texts{"ExitProgram(1)"});
     EXPECT_EQ(Module1::secondCount, 0);
   }
 }
@@ -265,6 +282,9 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
     Fake fake;
     const std::intptr_t own = fake.procedure;
     fake.takenIds = {taken};
+    if (taken == 2) {  // the entry the set-up never reached matches id 0, key 0
+      fake.whileBoxOpen = [&] { fake.Send(kWmHotKey, 0, 0); };
+    }
     StartUp();
     if (taken == 4) {
       HotKeysRefused();
@@ -288,7 +308,10 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
                             std::to_string(!taken || id <= taken ? id : 0) + ")");  // 4: all
     }
     expected.emplace_back("DestroyWindow");
+    std::erase(fake.log, "CallWindowProcA(4660,786)");
+    std::erase(fake.log, "Own(786)");
     EXPECT_EQ(fake.log, expected) << "taken id " << taken;
+    EXPECT_EQ(fake.playTime, taken == 2 ? u"21" : u"20");
   }
 }
 
@@ -317,6 +340,11 @@ TEST(HotKeys, EachKeyRunsItsCommandAndEveryMessageIsPassedOn) {
     EXPECT_EQ(U8(fake.label1), c.label1) << c.message << "/" << c.wParam;
   }
   EXPECT_EQ(U8(HotKeyDescription(2)) + U8(HotKeyDescription(4)), "Lower the alarm second");
+  Fake fake;  // both halves are compared as signed 16-bit numbers
+  StartUp();
+  Module1::hotKeyTable[1].keyCode = Module1::hotKeyTable[1].modifiers = -136;
+  fake.Send(kWmHotKey, 2, 0xFF78FF78U);
+  EXPECT_EQ(fake.playTime, u"19");
 }
 
 TEST(HotKeys, KeysAndTicksGoOnWhileABoxIsOpen) {
@@ -335,10 +363,49 @@ TEST(HotKeys, KeysAndTicksGoOnWhileABoxIsOpen) {
   EXPECT_EQ(fake.label1, u"Start Timer");
   EXPECT_EQ(Module1::timerRunning, 0);
   EXPECT_EQ(Ticks(fake, 2), (Texts{"2", "3"}));  // the timer lives on, as the system left it
-  fake.rearmFails = true;  // until the system stops it: said as for a timer never made
+  fake.killTimerFails = false;
+  fake.Press(1, kF11);
+  fake.rearmFails = true;  // until the system stops it: said as for a timer never made,
+  fake.log.clear();
+  fake.whileBoxOpen = [&] { fake.Press(1, kF11); };  // so F11 under the box starts again
   fake.Advance(1000);
-  EXPECT_EQ(fake.Calls("Box").back(), "Box(Timer not created. Ending Program|Minute Alarm)");
+  EXPECT_EQ(fake.Calls("Box"), Texts{"Box(Timer not created. Ending Program|Minute Alarm)"});
+  EXPECT_EQ(fake.Calls("SetTimer").size() - fake.Calls("KillTimer").size(), 1U);
   EXPECT_FALSE(fake.alive);
+}
+
+// A tick the system had queued, and a command whose box the window closed under.
+TEST(Form1, OnceTheWindowHasClosedNothingIsWrittenToItOrReported) {
+  for (const bool underABox : {false, true}) {
+    Fake fake;
+    StartUp();
+    fake.Press(1, kF11);
+    fake.Advance(3000);
+    fake.killTimerFails = underABox;
+    fake.whileBoxOpen = [&] { fake.CloseMainWindow(); };
+    underABox ? fake.Press(1, kF11) : fake.CloseMainWindow();
+    SecondTick(0, kWmTimer, 501, 0);
+    EXPECT_EQ(Module1::secondCount, 3);
+    EXPECT_EQ(fake.Calls("Box").size(), underABox ? 1U : 0U);
+    EXPECT_EQ(fake.Calls("ExitProgram"), Texts{});
+    EXPECT_EQ(fake.title, u"3");
+    EXPECT_EQ(fake.label1, u"Stop Timer");
+    EXPECT_EQ(Ticks(fake, 2), (Texts{"3", "3"}));  // the fake's timers end with the window
+  }
+}
+
+TEST(PlayAlarm, TheProgramsDirectoryStopsAtARoot) {
+  const struct {
+    std::u16string file, directory;
+  } cases[] = {{u"C:\\minute-alarm.exe", u"C:\\"},
+               {u"C:\\Games\\minute-alarm.exe", u"C:\\Games"},
+               {u"\\\\?\\C:\\minute-alarm.exe", u"\\\\?\\C:\\"},
+               {u"\\\\server\\share\\minute-alarm.exe", u"\\\\server\\share"},
+               {u"\\\\server\\share\\tools\\minute-alarm.exe", u"\\\\server\\share\\tools"},
+               {u"\\\\?\\UNC\\server\\share\\minute-alarm.exe", u"\\\\?\\UNC\\server\\share"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(U8(DirectoryOfFile(c.file)), U8(c.directory));
+  }
 }
 
 // The short path is what the call wrote up to its first NUL, or without one, the buffer
@@ -350,11 +417,11 @@ TEST(PlayAlarm, SendsPlayWithTheShortPathOfTheSoundBesideTheProgram) {
   } cases[] = {
       {u"/opt/a", "/opt/a/test.mp3", "file:///opt/a/test.mp3\0x"s, "file:///opt/a/test.mp3"},
       {u"C:\\", "C:\\\\test.mp3", "C:\\test.mp3\0"s, "C:\\test.mp3"},
-      {u"D:\\My Games", "D:\\My Games\\test.mp3", "D:\\MYGAME~1\\test.mp3\0"s,
-       "D:\\MYGAME~1\\test.mp3"},
+      {u"D:\\Мои игры", "D:\\Мои игры\\test.mp3", "D:\\MOIIGR~1\\test.mp3\0"s,
+       "D:\\MOIIGR~1\\test.mp3"},
       // A volume without 8.3 names gives the long form back: it must stay one word.
-      {u"D:\\My Games", "D:\\My Games\\test.mp3", "  D:\\My Games\\test.mp3  ",
-       "\"D:\\My Games\\test.mp3\""},
+      {u"D:\\Мои игры", "D:\\Мои игры\\test.mp3", "  D:\\Мои игры\\test.mp3  ",
+       "\"D:\\Мои игры\\test.mp3\""},
       {u"/opt/a", "/opt/a/test.mp3", "\0/opt/a"s, ""},
       {u"/opt/a", "/opt/a/test.mp3", "", ""},
       {u"/opt/" + std::u16string(246, u'a'), "/opt/" + std::string(246, 'a') + "/test.mp3",
@@ -366,7 +433,7 @@ TEST(PlayAlarm, SendsPlayWithTheShortPathOfTheSoundBesideTheProgram) {
       fake.shortPaths[c.longPath] = c.written;
     }
     PlayAlarm();
-    EXPECT_EQ(fake.log, (Texts{"GetShortPathNameA(" + c.longPath + ",255)",
+    EXPECT_EQ(fake.log, (Texts{"GetShortPathNameW(" + c.longPath + ",255)",
                                "mciExecute(play " + c.command + ")"}));
   }
 }

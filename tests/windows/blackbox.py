@@ -2,13 +2,18 @@
 """minute-alarm.exe under Wine on a private desktop, in a fresh prefix. Wine hands hot keys
 only to its own windows, so the keys go to the program's window; probe.exe reads the texts.
 Usage: blackbox.py MINUTE_ALARM_EXE PROBE_EXE"""
-import contextlib, os, subprocess, sys, time
+import contextlib, os, shutil, subprocess, sys, time
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness as h  # noqa: E402
 
-EXE, PROBE = (os.path.abspath(a) for a in sys.argv[1:3])
+BUILT, PROBE = (os.path.abspath(a) for a in sys.argv[1:3])
 WINE = next(w for w in ("/usr/lib/wine/wine64", "/usr/bin/wine64") if os.path.exists(w))
 desk = h.Desktop()
+# A folder named outside the ANSI code page (1252 here), as many users' profiles are.
+FOLDER = os.path.join(desk.tmp, "Дмитрий")
+os.mkdir(FOLDER)
+EXE = shutil.copy(BUILT, FOLDER)
+shutil.copy(os.path.join(os.path.dirname(BUILT), "test.mp3"), FOLDER)
 env = dict(WINEPREFIX=os.path.join(desk.tmp, "prefix"), WINEDEBUG="-all",
            WINEDLLOVERRIDES="mscoree,mshtml=")
 
@@ -54,9 +59,16 @@ try:
     onsets = [round(o - heard, 3) for o in rec.onsets]
     assert len(onsets) == 1 and -0.1 < onsets[0] < 1, \
         f"chimes {onsets} s from the title 3; texts {texts()}; log {open(app.log).read()[-500:]!r}"
-    desk.stop(desk.pulse)  # an alarm may now bring an error box; the count goes on
+    # No sound to play, and no server: one box of the program's own says why, the count goes on.
+    os.remove(os.path.join(FOLDER, "test.mp3"))
+    desk.stop(desk.pulse)
     key(win, *["F10"] * 5)
     until(0, "9")
+    box = h.wait(lambda: desk.windows(title="Minute Alarm"), 10, "the sound's box")
+    assert len(box) == 1 and len(texts()[-1]) > len("box: "), texts()
+    until(0, "11")
+    key(box[0], "Return")
+    h.wait(lambda: not desk.windows(title="Minute Alarm"), 10, "the box answered")
     key(win, "F11")
     until(1, "Start Timer")
 

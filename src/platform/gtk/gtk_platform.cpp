@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/gtk/mci.h"
@@ -113,15 +114,19 @@ std::u16string GtkPlatform::ProgramDirectory() { return Utf16FromUtf8(gtk::Progr
 
 char16_t GtkPlatform::PathSeparator() { return u'/'; }
 
-std::uint32_t GtkPlatform::GetShortPathNameA(const char* longPath, char* buffer,
+std::uint32_t GtkPlatform::GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                              std::uint32_t length) {
-  return ShortPathUri(longPath, buffer, length);
+  // The URI is ASCII: one UTF-16 unit per byte.
+  std::string uri(length, '\0');
+  const std::uint32_t written = ShortPathUri(Utf8FromUtf16(longPath).c_str(), uri.data(), length);
+  if (written > 0) {
+    std::copy_n(uri.begin(), written + 1, buffer);
+  }
+  return written;
 }
 
-std::string GtkPlatform::ToAnsi(std::u16string_view text) { return Utf8FromUtf16(text); }
-
-std::u16string GtkPlatform::FromAnsi(std::string_view text) { return Utf16FromUtf8(text); }
-
-int GtkPlatform::mciExecute(const char* command) { return ExecuteMciCommand(command); }
+bool GtkPlatform::mciExecute(std::u16string_view command) {
+  return ExecuteMciCommand(Utf8FromUtf16(command).c_str()) != 0;
+}
 
 }  // namespace minute_alarm::gtk

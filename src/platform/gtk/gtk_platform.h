@@ -51,13 +51,10 @@ class GtkPlatform final : public Platform {
 
   std::u16string ProgramDirectory() override;
   char16_t PathSeparator() override;
-  std::uint32_t GetShortPathNameA(const char* longPath, char* buffer,
+  std::uint32_t GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                   std::uint32_t length) override;
 
-  std::string ToAnsi(std::u16string_view text) override;
-  std::u16string FromAnsi(std::string_view text) override;
-
-  int mciExecute(const char* command) override;
+  bool mciExecute(std::u16string_view command) override;
 
  private:
   void OnWindowDestroyed();

@@ -5,8 +5,10 @@
 
 #include "app/form1.h"
 #include "app/form1_layout.h"
+#include "platform/win32/accessible_names.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tick_timers.h"
 
 namespace minute_alarm::win32 {
 
@@ -73,6 +75,8 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
+      KillAllTimers();
+      ClearAccessibleName(theWindow.controls[kPlayTime]);
       theWindow = MainWindow{};
       PostQuitMessage(0);
       return 0;
@@ -98,6 +102,13 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         SetFocus(theWindow.controls[kPlayTime]);
       }
       return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // Scaled by the system, the frame and the client area round apart: the client area is
+      // sized for the new DPI as at start instead.
+      *reinterpret_cast<SIZE*>(lParam) = OuterSizeForClient(
+          kForm1.clientWidth, kForm1.clientHeight, kFormStyle, kFormExStyle, LOWORD(wParam));
+      return TRUE;
+    }
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
@@ -144,6 +155,9 @@ bool CreateMainWindow(HINSTANCE instance) {
         WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0, theWindow.form, nullptr, instance, nullptr);
     if (theWindow.controls[i] == nullptr) {
       return false;
+    }
+    if (!kForm1.controls[i].spoken.empty()) {
+      SetAccessibleName(theWindow.controls[i], kForm1.controls[i].spoken);
     }
   }
   SizeForDpi(WindowDpi(theWindow.form));

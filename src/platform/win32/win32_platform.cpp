@@ -9,6 +9,8 @@
 #include "platform/win32/mci.h"
 #include "platform/win32/procedure_bridge.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tick_timers.h"
+#include "platform/windows_path.h"
 
 namespace minute_alarm::win32 {
 
@@ -77,7 +79,10 @@ void Win32Platform::CloseMainWindow() {
   }
 }
 
-void Win32Platform::ExitProgram(int code) { ExitProcess(static_cast<UINT>(code)); }
+void Win32Platform::ExitProgram(int code) {
+  CloseAllDevices(static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
+}
 
 std::intptr_t Win32Platform::GetWindowLongA(WindowHandle window, int index) {
   return BridgeGetWindowLong(window, index);
@@ -128,15 +133,11 @@ std::u16string Win32Platform::ProgramDirectory() {
 
 char16_t Win32Platform::PathSeparator() { return u'\\'; }
 
-std::uint32_t Win32Platform::GetShortPathNameA(const char* longPath, char* buffer,
+std::uint32_t Win32Platform::GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                                std::uint32_t length) {
-  return ::GetShortPathNameA(longPath, buffer, length);
+  return ::GetShortPathNameW(Wide(longPath).c_str(), reinterpret_cast<wchar_t*>(buffer), length);
 }
 
-std::string Win32Platform::ToAnsi(std::u16string_view text) { return ToAnsiCodePage(text); }
-
-std::u16string Win32Platform::FromAnsi(std::string_view text) { return FromAnsiCodePage(text); }
-
-int Win32Platform::mciExecute(const char* command) { return ::mciExecute(command); }
+bool Win32Platform::mciExecute(std::u16string_view command) { return ExecuteMci(command); }
 
 }  // namespace minute_alarm::win32

@@ -1,33 +1,17 @@
 // Start-up: create Form1 hidden, run the load sequence, then show it and
 // wait in the message loop, unless the load sequence has closed it.
 #include <windows.h>
-// mmsystem.h needs windows.h before it.
-#include <mmsystem.h>
 
 #include "app/form1.h"
 #include "platform/win32/main_window.h"
+#include "platform/win32/mci.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
 
-constexpr DWORD kEndWithinMs = 2000;
-UINT exitCode = 0;
-
-DWORD WINAPI EndIfStuck(LPVOID /*unused*/) {
-  Sleep(kEndWithinMs);
-  TerminateProcess(GetCurrentProcess(), exitCode);
-  return 0;
-}
-
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
-                    int nShowCmd) {
+int Run(HINSTANCE instance, int showCommand) {
   using namespace minute_alarm;
-  static win32::Win32Platform platform;
-  InstallPlatform(&platform);
-
-  if (!win32::CreateMainWindow(hInstance)) {
+  if (!win32::CreateMainWindow(instance)) {
     ShowMessage(u"Minute Alarm could not create its window and has to end.");
     return 1;
   }
@@ -35,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
   if (!IsWindow(win32::TheMainWindow().form)) {
     return 0;
   }
-  win32::ShowMainWindow(nShowCmd);
+  win32::ShowMainWindow(showCommand);
 
   MSG message;
   BOOL got;
@@ -50,11 +34,16 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
       DispatchMessageW(&message);
     }
   }
-  // A sound still open at exit takes its player down with the process (Wine's ends in a crash),
-  // so it is closed first. A player left stuck by a sound server that went away may never
-  // answer (seen under Wine 10): then the process ends without it.
-  exitCode = static_cast<UINT>(message.wParam);
-  CreateThread(nullptr, 0, EndIfStuck, nullptr, 0, nullptr);
-  mciSendStringW(L"close all", nullptr, 0, nullptr);
-  return static_cast<int>(exitCode);
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*lpCmdLine*/,
+                    int nShowCmd) {
+  static minute_alarm::win32::Win32Platform platform;
+  minute_alarm::InstallPlatform(&platform);
+  const int code = Run(hInstance, nShowCmd);
+  minute_alarm::win32::CloseAllDevices(static_cast<UINT>(code));
+  return code;
 }

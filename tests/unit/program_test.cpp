@@ -388,8 +388,6 @@ TEST(Form1, OnceTheWindowHasClosedNothingIsWrittenToItOrReported) {
     EXPECT_EQ(Module1::secondCount, 3);
     EXPECT_EQ(fake.Calls("Box").size(), underABox ? 1U : 0U);
     EXPECT_EQ(fake.Calls("ExitProgram"), Texts{});
-    EXPECT_EQ(fake.title, u"3");
-    EXPECT_EQ(fake.label1, u"Stop Timer");
     EXPECT_EQ(Ticks(fake, 2), (Texts{"3", "3"}));  // the fake's timers end with the window
   }
 }

@@ -34,8 +34,7 @@ def key(win, *keys):
 
 
 try:
-    # A fresh prefix takes 12 s idle for 64-bit Wine alone; one that also holds 32-bit Wine
-    # makes both halves, and the lint runs beside: the bound is loose.
+    # 12 s idle for a 64-bit prefix; one with 32-bit Wine, beside the lint, takes far longer.
     subprocess.run([WINE, "wineboot", "-i"], env={**desk.env, **env}, capture_output=True,
                    check=True, timeout=150)
     app = desk.spawn(WINE, EXE, **env)
@@ -46,10 +45,8 @@ try:
     key(win, *["F9"] * 17)
     until(2, "3")
     key(win, "F11")  # the title's 3 is waited for first: a slow probe could miss it
-    # Wine on a loaded machine can take seconds to act on a key: the bound is loose. Wine sends
-    # a title to the X server only once the thread waits again, so the alarm's first play can
-    # hold the 3 back until the next second's title replaces it: the count reaching 3 is the
-    # first title of 3 or more.
+    # Wine may take seconds to act on a key, and the alarm's first play can hold the title 3
+    # back until the 4 replaces it: the count reaching 3 is the first title of 3 or more.
     heard = h.wait(lambda: desk.title(win).isdigit() and int(desk.title(win)) >= 3
                    and time.monotonic(), 30, lambda: f"title 3 (the title: {desk.title(win)!r})")
     until(1, "Stop Timer")

@@ -17,8 +17,7 @@ out=$(mktemp)
 err=$(mktemp)
 status=0
 "$wine" "$@" >"$out" 2>"$err" || status=$?
-# Seen once so far, in some hundreds of runs: Wine ended at once, printing nothing, not even a test's
-# first line (a server on its way out as the program came?). Said, and tried once more.
+# Seen once in some hundreds of runs: Wine ended at once, printing nothing. Said, and tried again.
 if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
   echo "wine-run.sh: Wine ended with $status and printed nothing; running it once more" >&2
   status=0

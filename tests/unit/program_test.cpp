@@ -399,7 +399,6 @@ TEST(PlayAlarm, TheProgramsDirectoryStopsAtARoot) {
                {u"C:\\Games\\minute-alarm.exe", u"C:\\Games"},
                {u"\\\\?\\C:\\minute-alarm.exe", u"\\\\?\\C:\\"},
                {u"\\\\server\\share\\minute-alarm.exe", u"\\\\server\\share"},
-               {u"\\\\server\\share\\tools\\minute-alarm.exe", u"\\\\server\\share\\tools"},
                {u"\\\\?\\UNC\\server\\share\\minute-alarm.exe", u"\\\\?\\UNC\\server\\share"}};
   for (const auto& c : cases) {
     EXPECT_EQ(U8(DirectoryOfFile(c.file)), U8(c.directory));

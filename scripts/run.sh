@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default --parallel "$(nproc)"
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  echo "No X display (DISPLAY is unset): starting Minute Alarm on a virtual display; press Ctrl+C to stop." >&2
+# A Wayland session without XWayland has no DISPLAY, and its window is a real one.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Minute Alarm on a virtual display; press Ctrl+C to stop." >&2
   exec xvfb-run -a ./build/minute-alarm
 fi
 exec ./build/minute-alarm

@@ -79,6 +79,10 @@ class Desktop:
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True).returncode == 0
 
+    def streams(self):  # playing into the server's sinks
+        return subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env,
+                              capture_output=True, text=True).stdout.splitlines()
+
     def close(self):
         for proc in reversed(self.procs):
             self.stop(proc)

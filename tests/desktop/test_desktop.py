@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The Linux program on a private desktop, watched only from outside; keys come while another
 client has the focus. Usage: test_desktop.py PROGRAM [scenario]"""
-import os, random, shutil, signal, sys, time, unittest
+import os, random, shutil, signal, subprocess, sys, time, unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness as h  # noqa: E402
 
 PROGRAM, TITLE, NAME = None, "hot key F11", "Minute Alarm"
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class Scenario(unittest.TestCase):
@@ -52,7 +53,8 @@ class Scenario(unittest.TestCase):
 
 class Basic(Scenario):
     def test_keys_chime_output_device_stop_repeat_and_close(self):
-        self.launch(WAYLAND_DISPLAY="wayland-0")  # a Wayland session whose portal has no keys
+        # A Wayland session whose portal has no keys; a GDK_BACKEND from a profile is no matter.
+        self.launch(WAYLAND_DISPLAY="wayland-0", GDK_BACKEND="wayland")
         self.assertIn("no desktop portal offers global shortcuts", open(self.proc.log).read())
         rec = self.desk.record()
         self.assertEqual((self.win.get_geometry().width, self.win.get_geometry().height), (236, 80))
@@ -68,6 +70,7 @@ class Basic(Scenario):
         first = self.tick("2")
         self.choose(7)
         self.tick("4")  # the first chime is over: PulseAudio moves a playing one to a new default
+        self.assertEqual(self.desk.streams(), [], "a stream kept after its chime")
         self.desk.pactl("load-module", "module-null-sink", "sink_name=other")
         self.desk.pactl("set-default-sink", "other")  # the next chime follows the new output
         other = self.desk.record("other")  # a new sink's monitor takes some 2 s to sound
@@ -76,6 +79,7 @@ class Basic(Scenario):
         self.until(lambda: "Start Timer" in self.text("label"))
         time.sleep(1.2)
         self.assertEqual(self.desk.title(self.win), "7", "the title moved after the stop")
+        self.assertEqual(self.desk.streams(), [], "a stream kept while stopped")
         for recorder, tick in ((rec, first), (other, second)):
             self.assertEqual(len(recorder.onsets), 1, "one chime on each output")
             self.heard(recorder, tick)
@@ -114,17 +118,61 @@ class BadSoundFile(Scenario):
         self.assertEqual(self.proc.wait(5), 0)
 
 
+class Portal(Scenario):
+    def portal(self, **env):
+        portal = self.desk.spawn("/usr/bin/python3", "-B", os.path.join(HERE, "fake_portal.py"), **env)
+        self.until(lambda: "ready" in open(portal.log).read(), 10)
+        return portal
+
+    def call(self, method, *args):
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                        "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                        "test.Portal." + method, *args], env=self.desk.env, check=True, capture_output=True)
+
+    def test_refused_when_the_portal_does_not_answer(self):
+        self.portal(FAKE_PORTAL_HANG="BindShortcuts")
+        self.launch(title=NAME, WAYLAND_DISPLAY="none")  # the message for a key it cannot have
+        self.desk.close_window(self.win)
+        self.assertEqual(self.proc.wait(5), 0)
+
+    def test_keys_come_back_after_the_portal_restarts_and_closing_waits_for_none(self):
+        portal = self.portal()
+        self.launch(WAYLAND_DISPLAY="none")  # no compositor there: an X11 window
+        for name, odd, expected in (("3", "false", "21"), ("3", "true", "21"), ("2", "false", "20")):
+            self.call("Emit", name, odd)
+            self.until(lambda: self.text() == [expected])
+        self.desk.stop(portal)
+        portal = self.portal()
+        self.until(lambda: "bound" in open(portal.log).read(), 10)
+        self.call("Emit", "3", "false")
+        self.until(lambda: self.text() == ["21"])
+        self.call("Close")  # a session the portal closed is made again
+        self.until(lambda: open(portal.log).read().count("bound") == 2, 10)
+        self.call("Emit", "2", "false")
+        self.until(lambda: self.text() == ["20"])
+        os.kill(portal.pid, signal.SIGSTOP)
+        self.desk.close_window(self.win)
+        self.assertEqual(self.proc.wait(1), 0)
+        self.desk.stop(portal, signal.SIGKILL)
+
+
 class ServersGone(Scenario):
-    def test_sound_server_gone_and_back_then_the_x_server_gone(self):
+    def test_sound_server_hangs_over_an_alarm_then_the_x_server_goes(self):
         self.launch()
-        self.desk.stop(self.desk.pulse)
+        rec = self.desk.record()
         self.choose(2)
         self.desk.keys("F11")
-        self.tick("2")
-        self.until(lambda: len(self.desk.windows(self.proc.pid, NAME)) == 1)
-        self.desk.start_sound()
-        rec = self.desk.record()
-        self.heard(rec, self.alarm_ahead())
+        self.heard(rec, self.tick("2"))
+        second = int(self.desk.title(self.win)) + 3
+        self.choose(second)
+        self.tick(str(second - 1))
+        os.kill(self.desk.pulse.pid, signal.SIGSTOP)
+        self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)  # one box says so
+        self.tick(str(second + 3))  # the count goes on
+        os.kill(self.desk.pulse.pid, signal.SIGCONT)
+        time.sleep(1)
+        self.assertEqual(len(rec.onsets), 1, "a chime away from its tick")
+        self.heard(rec, self.alarm_ahead())  # the next alarm is on time
         self.desk.stop(self.desk.xvfb, signal.SIGKILL)
         self.assertGreaterEqual(self.proc.wait(5), 0, "ended by a signal")
 

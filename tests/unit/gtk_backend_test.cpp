@@ -1,17 +1,25 @@
 // The Linux backend's reading of the play command and its checks of the sound file, whose
-// faults the user reads in the error box.
+// faults the user reads in the error box; and of the names the desktop portal sends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/gtk/mci_command.h"
+#include "platform/gtk/keys/shortcut_list.h"
+#include "platform/gtk/sound/mci_command.h"
 
 namespace minute_alarm::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(Portal, AShortcutsNameIsItsIdInDigitsAndNothingElse) {
+  for (const char* name : {"3", "1x", "", "-1", "+1", " 1", "99999999999"}) {
+    int id = -7;
+    EXPECT_EQ(IdOf(name, id) ? id : -7, std::string(name) == "3" ? 3 : -7) << name;
+  }
+}
 
 TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
   // A space in the folder's name, which a file URI writes as %20.

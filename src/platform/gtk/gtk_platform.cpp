@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/gtk/mci.h"
 #include "platform/gtk/program_files.h"
+#include "platform/gtk/sound/mci.h"
+#include "platform/gtk/window/error_box.h"
 #include "platform/utf_text.h"
 
 namespace minute_alarm::gtk {
 
 GtkPlatform::GtkPlatform(GMainLoop* loop, std::unique_ptr<PortalShortcuts> portal)
     : loop_(loop), window_([this] { OnWindowDestroyed(); }), portal_(std::move(portal)) {
+  SetMciFaultReport(ShowErrorBox);
   const auto deliver = [this](int id, std::intptr_t lParam) { DeliverHotKey(id, lParam); };
   if (portal_) {
     portal_->SetDelivery(deliver);

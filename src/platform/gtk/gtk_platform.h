@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "platform/gtk/main_window.h"
-#include "platform/gtk/portal_shortcuts.h"
-#include "platform/gtk/tick_source.h"
-#include "platform/gtk/x11_hot_keys.h"
+#include "platform/gtk/keys/portal_shortcuts.h"
+#include "platform/gtk/keys/x11_hot_keys.h"
+#include "platform/gtk/timer/tick_source.h"
+#include "platform/gtk/window/main_window.h"
 #include "platform/platform.h"
 
 namespace minute_alarm::gtk {

@@ -1,41 +1,25 @@
 // Minute Alarm on a Linux desktop.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
-#include <string>
+#include <cstdio>
 #include <utility>
 
 #include "app/form1.h"
 #include "hotkeys/hotkeys.h"
 #include "platform/gtk/gtk_platform.h"
-#include "platform/gtk/mci.h"
-#include "platform/gtk/portal_shortcuts.h"
-#include "platform/gtk/program_files.h"
-
+#include "platform/gtk/keys/portal_shortcuts.h"
+#include "platform/gtk/sound/mci.h"
+#include "platform/gtk/window/app_identity.h"
 namespace {
 
-// Every window, boxes included, carries the icon: the installed theme's, or the copy beside
-// the program when it runs from its build tree. Loading it (an image loader, a file, the
-// theme's index) once the first window is up lets that window come a few ms sooner. GTK
-// gives a default icon only to windows realized after it, so the ones already there get it
-// here.
-gboolean SetIcon(gpointer /*unused*/) {
-  const std::string beside = minute_alarm::gtk::ProgramDirectory() + "/" MINUTE_ALARM_APP_ID ".png";
-  if (!g_file_test(beside.c_str(), G_FILE_TEST_IS_REGULAR) ||
-      gtk_window_set_default_icon_from_file(beside.c_str(), nullptr) == FALSE) {
-    gtk_window_set_default_icon_name(MINUTE_ALARM_APP_ID);
-  }
-  GList* const icons = gtk_window_get_default_icon_list();  // none when the theme's is named
-  GList* const windows = gtk_window_list_toplevels();
-  for (GList* item = windows; item != nullptr; item = item->next) {
-    if (icons != nullptr) {
-      gtk_window_set_icon_list(GTK_WINDOW(item->data), icons);
-    } else {
-      gtk_window_set_icon_name(GTK_WINDOW(item->data), MINUTE_ALARM_APP_ID);
-    }
-  }
-  g_list_free(windows);
-  g_list_free(icons);
-  return G_SOURCE_REMOVE;
+void Refuse(const char* why) {
+  std::fprintf(stderr, "%s: %s\n", g_get_prgname(), why);
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                          GTK_BUTTONS_OK, "%s", why);
+  gtk_window_set_title(GTK_WINDOW(box), "Minute Alarm");
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
 }
 
 }  // namespace
@@ -46,12 +30,22 @@ int main(int argc, char** argv) {
   // Where the desktop's portal carries the keys the window is the desktop's own, drawn at the
   // screen's scale (an X server need not even be there); elsewhere it is an X11 window, as the
   // keys are grabs on the X root, and under Wayland it goes through XWayland.
+  // The choice is the program's: a GDK_BACKEND from a shell profile would overrule it.
   auto portal = minute_alarm::gtk::PortalShortcuts::Connect(MINUTE_ALARM_APP_ID);
-  gdk_set_allowed_backends(portal ? "wayland,x11" : "x11");
-  gtk_init(&argc, &argv);
-  // Docks, window lists and the desktop file match the window by its class.
-  gdk_set_program_class(MINUTE_ALARM_APP_ID);
-  g_idle_add_full(G_PRIORITY_LOW, SetIcon, nullptr, nullptr);
+  g_unsetenv("GDK_BACKEND");
+  gdk_set_allowed_backends(portal ? "wayland,x11" : "x11,wayland");
+  if (gtk_init_check(&argc, &argv) == FALSE) {
+    std::fprintf(stderr, "%s: cannot open a window: no X11 or Wayland display could be opened.\n",
+                 g_get_prgname());
+    return 1;
+  }
+  minute_alarm::gtk::IdentifyWindows();
+  if (!portal && !GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    Refuse(
+        "Minute Alarm cannot have its keys F9, F10 and F11 on this desktop: it offers them "
+        "neither through its portal (GlobalShortcuts) nor through an X server (XWayland).");
+    return 1;
+  }
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   {

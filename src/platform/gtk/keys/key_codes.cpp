@@ -1,4 +1,4 @@
-#include "platform/gtk/key_codes.h"
+#include "platform/gtk/keys/key_codes.h"
 
 #include <X11/X.h>
 #include <X11/keysym.h>

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/gtk/keys/portal_request.h"
+#include "platform/gtk/keys/shortcut_list.h"
+
 namespace minute_alarm::gtk {
 
 class PortalShortcuts {
@@ -29,30 +32,40 @@ class PortalShortcuts {
   // Keys are noted one by one and bound together by Bind: the desktop asks its user once,
   // for all of them.
   bool Register(int id, std::uint32_t modifiers, std::uint32_t keyCode);
-  // One session holding every key noted; false when the desktop or its user refuses any.
+  // One session holding every key noted; false when the desktop or its user refuses any, or
+  // the portal does not reply within a few seconds or leaves the bus before answering.
   bool Bind();
   // The session closes with the last key.
   bool Unregister(int id);
 
  private:
-  explicit PortalShortcuts(GDBusConnection* bus);
-  // Calls a portal method that answers through a Request object, and waits for the answer.
-  // `arguments` makes the call's arguments from the request's handle token; the answer's
-  // results are the caller's to unref. False when the call itself failed.
-  bool Request(const char* method, const std::function<GVariant*(const char* token)>& arguments,
-               guint32& code, GVariant*& results);
-  GVariant* Shortcuts() const;
+  PortalShortcuts(GDBusConnection* bus, const char* appId);
+  // Creates a session and binds every key noted to it; `done` tells whether all were bound.
+  void BindSession(const std::function<void(bool bound)>& done);
+  // A session lost (the portal restarted, or closed it) is made again, quietly: the desktop
+  // has kept the user's approval.
+  void Rebind(int triesLeft);
+  void StopRebinding();
+  static void OnPortalAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
+                               gpointer self);
+  static void OnPortalVanished(GDBusConnection* bus, const gchar* name, gpointer self);
+  static void OnSessionClosed(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                              const gchar* interface, const gchar* signal, GVariant* parameters,
+                              gpointer self);
   static void OnActivated(GDBusConnection* bus, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* signal, GVariant* parameters,
                           gpointer self);
   void Close();
 
   GDBusConnection* bus_;
+  std::string appId_;
   Delivery delivery_;
-  std::map<int, std::pair<std::uint32_t, std::uint32_t>> keys_;  // id -> modifiers, key
+  PortalKeys keys_;
   std::string session_;
-  guint activated_ = 0;
-  unsigned requests_ = 0;
+  bool bound_ = false;       // bound at start-up: worth binding again
+  bool portalGone_ = false;  // since the portal left the bus
+  std::unique_ptr<PortalRequest> request_;
+  guint activated_ = 0, closed_ = 0, watch_ = 0, retry_ = 0;
 };
 
 }  // namespace minute_alarm::gtk

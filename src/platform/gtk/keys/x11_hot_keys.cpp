@@ -1,10 +1,11 @@
-#include "platform/gtk/x11_hot_keys.h"
+#include "platform/gtk/keys/x11_hot_keys.h"
 
 #include <gdk/gdkx.h>
 
+#include <cstdio>
 #include <utility>
 
-#include "platform/gtk/key_codes.h"
+#include "platform/gtk/keys/key_codes.h"
 
 namespace minute_alarm::gtk {
 
@@ -14,9 +15,13 @@ X11HotKeys::X11HotKeys(Delivery delivery)
       xdisplay_(GDK_DISPLAY_XDISPLAY(display_)),
       root_(DefaultRootWindow(xdisplay_)) {
   gdk_window_add_filter(gdk_get_default_root_window(), &X11HotKeys::Filter, this);
+  // A new keyboard mapping can move a key or NumLock: grabs of the old one would go stale.
+  keymapChanged_ = g_signal_connect_swapped(gdk_keymap_get_for_display(display_), "keys-changed",
+                                            G_CALLBACK(&X11HotKeys::Regrab), this);
 }
 
 X11HotKeys::~X11HotKeys() {
+  g_signal_handler_disconnect(gdk_keymap_get_for_display(display_), keymapChanged_);
   gdk_window_remove_filter(gdk_get_default_root_window(), &X11HotKeys::Filter, this);
   while (!keys_.empty()) {
     Unregister(keys_.begin()->first);
@@ -68,29 +73,50 @@ void X11HotKeys::Ungrab(KeyCode keycode, unsigned modifiers) {
 }
 
 bool X11HotKeys::Register(int id, std::uint32_t modifiers, std::uint32_t keyCode) {
-  const KeySym keysym = KeysymFromVirtualKey(keyCode);
   const std::optional<unsigned> mask = ModifierMaskFromWindows(modifiers);
-  if (keysym == NoSymbol || !mask || keys_.contains(id)) {
+  if (!mask || keys_.contains(id)) {
     return false;
   }
-  const KeyCode keycode = XKeysymToKeycode(xdisplay_, keysym);
-  if (keycode == 0) {
-    return false;
-  }
-  HotKey key{keycode, *mask, modifiers, keyCode, {}};
-  for (const unsigned variant : LockVariants()) {
-    key.grabs.push_back(*mask | variant);
-  }
-  if (!Grab(keycode, key.grabs)) {
-    // BadAccess: another client holds one of them. Leave no half grab (an ungrab releases
-    // only this client's own).
-    for (const unsigned grabbed : key.grabs) {
-      Ungrab(keycode, grabbed);
-    }
+  HotKey key{0, *mask, modifiers, keyCode, {}};
+  if (!GrabNow(key)) {
     return false;
   }
   keys_.emplace(id, std::move(key));
   return true;
+}
+
+bool X11HotKeys::GrabNow(HotKey& key) {
+  const KeySym keysym = KeysymFromVirtualKey(key.keyCode);
+  key.keycode = keysym != NoSymbol ? XKeysymToKeycode(xdisplay_, keysym) : 0;
+  key.grabs.clear();
+  if (key.keycode == 0) {
+    return false;
+  }
+  for (const unsigned variant : LockVariants()) {
+    key.grabs.push_back(key.mask | variant);
+  }
+  if (!Grab(key.keycode, key.grabs)) {
+    // BadAccess: another client holds one of them. Leave no half grab (an ungrab releases
+    // only this client's own).
+    for (const unsigned grabbed : key.grabs) {
+      Ungrab(key.keycode, grabbed);
+    }
+    key.grabs.clear();
+    return false;
+  }
+  return true;
+}
+
+void X11HotKeys::Regrab(X11HotKeys* self) {
+  for (auto& [id, key] : self->keys_) {
+    for (const unsigned grabbed : key.grabs) {
+      self->Ungrab(key.keycode, grabbed);
+    }
+    if (!self->GrabNow(key)) {
+      std::fprintf(stderr, "%s: after a keyboard change, key %d could not be held again\n",
+                   g_get_prgname(), id);
+    }
+  }
 }
 
 bool X11HotKeys::Unregister(int id) {

@@ -36,6 +36,9 @@ class X11HotKeys {
   };
 
   static GdkFilterReturn Filter(GdkXEvent* xevent, GdkEvent* event, gpointer data);
+  static void Regrab(X11HotKeys* self);
+  // Grabs the key where the keyboard has it now; false, holding nothing, when it cannot.
+  bool GrabNow(HotKey& key);
   bool Grab(KeyCode keycode, const std::vector<unsigned>& modifiers);
   void Ungrab(KeyCode keycode, unsigned modifiers);
   std::vector<unsigned> LockVariants();
@@ -47,6 +50,7 @@ class X11HotKeys {
   Window root_;
   std::map<int, HotKey> keys_;
   unsigned ignoredLocks_ = LockMask;
+  gulong keymapChanged_ = 0;
 };
 
 }  // namespace minute_alarm::gtk

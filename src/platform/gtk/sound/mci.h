@@ -17,13 +17,17 @@
 //   sound server) are reported the same way, from the GTK main thread.
 //
 // Reporting: every fault is written on stderr (a fault found during the call a quarter of a
-// second later, clear of the tick that met it) and shown, a quarter of a second after it was
-// found, in a non-modal box titled "Minute Alarm", built on the GTK main thread; but only
-// while no earlier box is still open: faults that arrive in between go to stderr only, so they
-// never pile up.
+// second later, clear of the tick that met it) and handed, a quarter of a second after it was
+// found, to the report set here, on the GTK main thread. This layer shows nothing itself.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace minute_alarm::gtk {
+
+using FaultReport = std::function<void(const std::string& message)>;
+void SetMciFaultReport(FaultReport to);
 
 // Carries out one MCI command string, as mciExecute does: returns nonzero when the command
 // was accepted, 0 after reporting why it was not. Call it on the GTK main thread only.

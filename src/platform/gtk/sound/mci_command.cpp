@@ -1,4 +1,4 @@
-#include "platform/gtk/mci_command.h"
+#include "platform/gtk/sound/mci_command.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

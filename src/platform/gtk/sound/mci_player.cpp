@@ -1,4 +1,4 @@
-#include "platform/gtk/mci_player.h"
+#include "platform/gtk/sound/mci_player.h"
 
 #include <glib/gstdio.h>
 
@@ -13,15 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/mci_command.h"
-#include "platform/gtk/sound_libraries.h"
+#include "platform/gtk/sound/mci_command.h"
+#include "platform/gtk/sound/pulse_output.h"
+#include "platform/gtk/sound/sound_libraries.h"
 
 namespace minute_alarm::gtk {
 namespace {
 
-// The server's buffer for our stream. Small, so the chime starts as soon as it is written
-// and stops soon after it is interrupted.
-constexpr pa_usec_t kTargetLatencyUsec = 30'000;
 // Decoded sound is handed over in pieces of this length.
 constexpr long kPiecesPerSecond = 100;
 
@@ -47,19 +45,19 @@ mpg123_ssize_t ReadFile(void* file, void* buffer, std::size_t size) {
   return read == 0 && std::ferror(stream) != 0 ? -1 : static_cast<mpg123_ssize_t>(read);
 }
 
+// A format change inside the file is followed only where it changes nothing the stream has.
+bool SameFormat(const SoundLibraries& lib, mpg123_handle* decoder, long rate, int channels) {
+  long newRate = 0;
+  int newChannels = 0;
+  int encoding = 0;
+  return lib.mpg123_getformat(decoder, &newRate, &newChannels, &encoding) == MPG123_OK &&
+         newRate == rate && newChannels == channels;
+}
+
 off_t SeekFile(void* file, off_t offset, int whence) {
   auto* const stream = static_cast<std::FILE*>(file);
   return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
 }
-
-struct StreamDeleter {
-  const SoundLibraries* lib;
-  void operator()(pa_stream* stream) const {
-    lib->pa_stream_disconnect(stream);  // what is still queued is dropped, not played
-    lib->pa_stream_unref(stream);
-  }
-};
-using Stream = std::unique_ptr<pa_stream, StreamDeleter>;
 
 // Lets the decoder produce only 16-bit samples, at whatever rate and channel count the file
 // has, which is what the stream is then opened with.
@@ -89,115 +87,6 @@ std::string FileVersion(const std::string& path) {
 
 }  // namespace
 
-// Kept from one play to the next: a connection of its own for each play (pa_simple) took some
-// 2.5 ms before the first sound could be written. Used on the worker thread only.
-struct MciPlayer::Server {
-  const SoundLibraries& lib;
-  pa_mainloop* loop;
-  pa_context* context = nullptr;
-
-  explicit Server(const SoundLibraries& libraries) : lib(libraries), loop(lib.pa_mainloop_new()) {}
-  ~Server() {
-    Drop();
-    lib.pa_mainloop_free(loop);
-  }
-  Server(const Server&) = delete;
-  Server& operator=(const Server&) = delete;
-
-  void Drop() {
-    if (context != nullptr) {
-      lib.pa_context_disconnect(context);
-      lib.pa_context_unref(context);
-      context = nullptr;
-    }
-  }
-
-  // Waits for the server, or for WakeWorker; false when the loop has failed.
-  bool Wait() const { return lib.pa_mainloop_iterate(loop, 1, nullptr) >= 0; }
-
-  // The connection, a new one when there is none or the server has closed it; nullptr, with
-  // the error, when the server cannot be reached or `stop` is raised meanwhile.
-  pa_context* Connect(const std::atomic<bool>& stop, int& error) {
-    lib.pa_mainloop_iterate(loop, 0, nullptr);  // hears of a connection closed meanwhile
-    if (context != nullptr && lib.pa_context_get_state(context) == PA_CONTEXT_READY) {
-      return context;
-    }
-    Drop();
-    context = lib.pa_context_new(lib.pa_mainloop_get_api(loop), "Minute Alarm");
-    if (context == nullptr) {
-      error = PA_ERR_INTERNAL;
-      return nullptr;
-    }
-    if (lib.pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
-      for (;;) {
-        const pa_context_state_t state = lib.pa_context_get_state(context);
-        if (state == PA_CONTEXT_READY) {
-          return context;
-        }
-        if (!PA_CONTEXT_IS_GOOD(state) || stop || !Wait()) {
-          break;
-        }
-      }
-    }
-    error = lib.pa_context_errno(context);
-    Drop();
-    return nullptr;
-  }
-
-  // A new playback stream on the default sink of the moment, so the sound follows the user's
-  // choice of output device. A connection that the server dropped since the last play (a
-  // restarted server) is made anew, once.
-  Stream Open(const pa_sample_spec& format, const pa_buffer_attr& buffering,
-              const std::atomic<bool>& stop, int& error) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      pa_context* connection = Connect(stop, error);
-      if (connection == nullptr) {
-        return Stream(nullptr, StreamDeleter{&lib});
-      }
-      Stream stream(lib.pa_stream_new(connection, "alarm", &format, nullptr), StreamDeleter{&lib});
-      if (stream && lib.pa_stream_connect_playback(stream.get(), nullptr, &buffering,
-                                                   PA_STREAM_NOFLAGS, nullptr, nullptr) >= 0) {
-        while (lib.pa_stream_get_state(stream.get()) == PA_STREAM_CREATING && !stop && Wait()) {
-        }
-        if (lib.pa_stream_get_state(stream.get()) == PA_STREAM_READY) {
-          return stream;
-        }
-      }
-      error = lib.pa_context_errno(connection);
-      if (stop || lib.pa_context_get_state(connection) == PA_CONTEXT_READY) {
-        break;  // the server is there and refused the stream: no second try will do
-      }
-      Drop();
-    }
-    return Stream(nullptr, StreamDeleter{&lib});
-  }
-
-  // The stream's room for more sound in bytes; 0 after waiting when there is none yet, and
-  // nullopt when the stream or the server has gone.
-  std::optional<std::size_t> Room(pa_stream* stream) const {
-    if (lib.pa_stream_get_state(stream) != PA_STREAM_READY) {
-      return std::nullopt;
-    }
-    const std::size_t room = lib.pa_stream_writable_size(stream);
-    if (room == static_cast<std::size_t>(-1)) {
-      return std::nullopt;
-    }
-    return room;
-  }
-
-  // Lets the server play out what it holds; returns early when `stop` is raised.
-  void Drain(pa_stream* stream, const std::atomic<bool>& stop) const {
-    pa_operation* drain = lib.pa_stream_drain(stream, nullptr, nullptr);
-    if (drain == nullptr) {
-      return;
-    }
-    while (lib.pa_operation_get_state(drain) == PA_OPERATION_RUNNING &&
-           lib.pa_stream_get_state(stream) == PA_STREAM_READY && !stop && Wait()) {
-    }
-    lib.pa_operation_unref(drain);
-  }
-};
-
 MciPlayer::MciPlayer(FaultSink on_fault) : on_fault_(on_fault), worker_([this] { Run(); }) {}
 
 MciPlayer::~MciPlayer() {
@@ -214,7 +103,7 @@ bool MciPlayer::Stop(std::chrono::milliseconds grace) {
 }
 
 void MciPlayer::Play(const std::string& path) {
-  Sound sound{path, FileVersion(path)};
+  Sound sound{path, FileVersion(path), PulseOutput::Clock::now()};
   {
     std::lock_guard lock(mutex_);
     const bool going_on = pending_ ? *pending_ == sound : (playing_ == sound && !interrupt_);
@@ -231,8 +120,8 @@ void MciPlayer::Play(const std::string& path) {
 
 void MciPlayer::WakeWorker() {
   wake_.notify_one();
-  if (server_loop_ != nullptr) {
-    server_->lib.pa_mainloop_wakeup(server_loop_);
+  if (wakeable_ != nullptr) {
+    wakeable_->Wakeup();
   }
 }
 
@@ -241,9 +130,9 @@ void MciPlayer::Run() {
   for (;;) {
     wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
     if (quit_) {
-      server_loop_ = nullptr;
+      wakeable_ = nullptr;
       lock.unlock();
-      server_.reset();
+      output_.reset();
       lock.lock();
       ended_ = true;
       end_.notify_all();
@@ -252,11 +141,11 @@ void MciPlayer::Run() {
     if (!pending_) {
       continue;  // woken for nothing
     }
-    const std::string path = pending_->path;
+    const Sound sound = *pending_;
     playing_ = std::exchange(pending_, std::nullopt);
     interrupt_ = false;
     lock.unlock();
-    const std::string fault = PlayFile(path);
+    const std::string fault = PlayFile(sound.path, sound.asked + kStartWithin);
     lock.lock();
     playing_.reset();
     // Only now: whoever hears of the fault may well play the same file again at once.
@@ -271,7 +160,7 @@ void MciPlayer::Run() {
   }
 }
 
-std::string MciPlayer::PlayFile(const std::string& path) {
+std::string MciPlayer::PlayFile(const std::string& path, PulseOutput::Clock::time_point startBy) {
   const std::string cannot_play = "Cannot play " + DisplayName(path) + ": ";
   std::string missing;
   const SoundLibraries* lib = OpenSoundLibraries(missing);
@@ -304,41 +193,31 @@ std::string MciPlayer::PlayFile(const std::string& path) {
 
   const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate),
                                     static_cast<std::uint8_t>(channels)};
-  pa_buffer_attr buffering;
-  buffering.maxlength = static_cast<std::uint32_t>(-1);
-  buffering.tlength =
-      static_cast<std::uint32_t>(lib->pa_usec_to_bytes(kTargetLatencyUsec, &sampleFormat));
-  buffering.prebuf = static_cast<std::uint32_t>(-1);
-  buffering.minreq = static_cast<std::uint32_t>(-1);
-  buffering.fragsize = static_cast<std::uint32_t>(-1);
-  if (!server_) {
-    server_ = std::make_unique<Server>(*lib);
+  if (!output_) {
+    output_ = std::make_unique<PulseOutput>(*lib);
     const std::lock_guard lock(mutex_);
-    server_loop_ = server_->loop;
+    wakeable_ = output_.get();
   }
-  int error = 0;
-  const Stream stream = server_->Open(sampleFormat, buffering, interrupt_, error);
-  if (!stream) {
-    return interrupt_ ? std::string()
-                      : cannot_play + "no sound server could be reached (" +
-                            lib->pa_strerror(error) + ").";
+  std::string fault;
+  if (!output_->Open(sampleFormat, startBy, interrupt_, fault)) {
+    return interrupt_ ? std::string() : cannot_play + fault;
   }
-
+  const std::string stopped = "Playback of " + DisplayName(path) + " failed: the sound server ";
   const std::size_t frame = lib->pa_frame_size(&sampleFormat);
   std::vector<unsigned char> piece(frame * (rate / kPiecesPerSecond));
   bool heard_any = false;
   std::string damage;
   while (!interrupt_) {
-    const std::optional<std::size_t> room = server_->Room(stream.get());
+    const std::optional<std::size_t> room = output_->Room();
     if (!room) {
-      return "Playback of " + DisplayName(path) + " failed: the sound server stopped (" +
-             lib->pa_strerror(lib->pa_context_errno(server_->context)) + ").";
+      return stopped + "stopped (" + output_->Error() + ").";
     }
     // A piece at most, and never more than the server has room for, whatever it granted.
     const std::size_t wanted = std::min(*room, piece.size()) / frame * frame;
     if (wanted == 0) {
-      if (!server_->Wait()) {
-        return {};
+      if (!output_->Wait(PulseOutput::Clock::now() + kStallLimit) && !interrupt_) {
+        output_->Drop();
+        return stopped + "stopped answering.";
       }
       continue;
     }
@@ -346,13 +225,15 @@ std::string MciPlayer::PlayFile(const std::string& path) {
     const int result = lib->mpg123_read(decoder.get(), piece.data(), wanted, &decoded);
     if (decoded > 0) {
       heard_any = true;
-      if (lib->pa_stream_write(stream.get(), piece.data(), decoded, nullptr, 0, PA_SEEK_RELATIVE) <
-          0) {
-        return "Playback of " + DisplayName(path) + " failed: the sound server stopped (" +
-               lib->pa_strerror(lib->pa_context_errno(server_->context)) + ").";
+      if (!output_->Write(piece.data(), decoded)) {
+        return stopped + "stopped (" + output_->Error() + ").";
       }
     }
     if (result == MPG123_DONE) {
+      break;
+    }
+    if (result == MPG123_NEW_FORMAT && !SameFormat(*lib, decoder.get(), rate, channels)) {
+      damage = cannot_play + "its sound changes format partway, which is not supported.";
       break;
     }
     if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
@@ -364,9 +245,14 @@ std::string MciPlayer::PlayFile(const std::string& path) {
     return {};
   }
   if (!heard_any) {
+    output_->Close();
     return cannot_play + "it holds no sound.";
   }
-  server_->Drain(stream.get(), interrupt_);
+  // A server that stops answering now keeps what it has, and this connection with it.
+  if (!output_->Drain(PulseOutput::Clock::now() + kStallLimit, interrupt_)) {
+    output_->Drop();
+  }
+  output_->Close();
   return damage;
 }
 

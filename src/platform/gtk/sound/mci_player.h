@@ -1,7 +1,6 @@
 // The worker behind "play": one long-lived thread that decodes an MPEG audio file with
-// libmpg123 and writes it to a PulseAudio stream in small pieces, so the sound starts within
-// a few milliseconds and a newer request interrupts it at once. Its connection to the sound
-// server lasts from one play to the next; each play gets a new stream on the default sink.
+// libmpg123 and writes it to the sound server (pulse_output.h) in small pieces, so the sound
+// starts within a few milliseconds and a newer request interrupts it at once.
 #pragma once
 
 #include <atomic>
@@ -13,13 +12,18 @@
 #include <string>
 #include <thread>
 
-struct pa_mainloop;
+#include "platform/gtk/sound/pulse_output.h"
 
 namespace minute_alarm::gtk {
 
 // How long after a failed play its fault is passed on, by the worker or by the call: the tick
 // that asked for the sound is long over by then, and the next one is far off.
 inline constexpr std::chrono::milliseconds kFaultDelay{250};
+// A sound that cannot start this soon after it was asked for is dropped: an alarm heard late
+// would mark a second no one chose.
+inline constexpr std::chrono::milliseconds kStartWithin{1000};
+// A server that takes no sound for this long has stopped answering.
+inline constexpr std::chrono::milliseconds kStallLimit{1000};
 
 class MciPlayer {
  public:
@@ -44,14 +48,15 @@ class MciPlayer {
   struct Sound {
     std::string path;
     std::string version;  // the file's identity and change times when it was asked for
-    bool operator==(const Sound&) const = default;
+    PulseOutput::Clock::time_point asked;
+    bool operator==(const Sound& other) const {
+      return path == other.path && version == other.version;
+    }
   };
-
-  struct Server;  // the worker's connection to the sound server
 
   void Run();
   // Returns the fault that ended the sound, or an empty text.
-  std::string PlayFile(const std::string& path);
+  std::string PlayFile(const std::string& path, PulseOutput::Clock::time_point startBy);
   void WakeWorker();  // call with mutex_ held
 
   FaultSink on_fault_;
@@ -62,9 +67,9 @@ class MciPlayer {
   bool quit_ = false;             // guarded by mutex_
   bool ended_ = false;            // guarded by mutex_; the worker has returned
   std::condition_variable end_;
-  std::atomic<bool> interrupt_{false};  // read by the worker between pieces of sound
-  std::unique_ptr<Server> server_;      // the worker's
-  pa_mainloop* server_loop_ = nullptr;  // guarded by mutex_; its loop, woken from elsewhere
+  std::atomic<bool> interrupt_{false};   // read by the worker between pieces of sound
+  std::unique_ptr<PulseOutput> output_;  // the worker's
+  PulseOutput* wakeable_ = nullptr;      // guarded by mutex_; output_, woken from elsewhere
   std::thread worker_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/gtk/sound_libraries.h"
+#include "platform/gtk/sound/sound_libraries.h"
 
 #include <dlfcn.h>
 
@@ -47,7 +47,8 @@ Opened Open() {
       MINUTE_ALARM_FIND(mpg123, mpg123_plain_strerror) &&
       MINUTE_ALARM_FIND(pulse, pa_mainloop_new) && MINUTE_ALARM_FIND(pulse, pa_mainloop_free) &&
       MINUTE_ALARM_FIND(pulse, pa_mainloop_get_api) &&
-      MINUTE_ALARM_FIND(pulse, pa_mainloop_iterate) &&
+      MINUTE_ALARM_FIND(pulse, pa_mainloop_prepare) && MINUTE_ALARM_FIND(pulse, pa_mainloop_poll) &&
+      MINUTE_ALARM_FIND(pulse, pa_mainloop_dispatch) &&
       MINUTE_ALARM_FIND(pulse, pa_mainloop_wakeup) && MINUTE_ALARM_FIND(pulse, pa_context_new) &&
       MINUTE_ALARM_FIND(pulse, pa_context_connect) &&
       MINUTE_ALARM_FIND(pulse, pa_context_disconnect) &&
@@ -63,6 +64,14 @@ Opened Open() {
       MINUTE_ALARM_FIND(pulse, pa_operation_unref) && MINUTE_ALARM_FIND(pulse, pa_strerror) &&
       MINUTE_ALARM_FIND(pulse, pa_usec_to_bytes) && MINUTE_ALARM_FIND(pulse, pa_frame_size);
 #undef MINUTE_ALARM_FIND
+  // libmpg123 before 1.27 must be set up once before anything else; later ones do it
+  // themselves and keep the call for them.
+  using Init = int (*)();
+  const auto init = reinterpret_cast<Init>(dlsym(mpg123, "mpg123_init"));
+  if (opened.complete && init != nullptr && init() != MPG123_OK) {
+    fault = "the MPEG decoder could not be set up.";
+    opened.complete = false;
+  }
   return opened;
 }
 

@@ -30,7 +30,9 @@ struct SoundLibraries {
   decltype(&::pa_mainloop_new) pa_mainloop_new;
   decltype(&::pa_mainloop_free) pa_mainloop_free;
   decltype(&::pa_mainloop_get_api) pa_mainloop_get_api;
-  decltype(&::pa_mainloop_iterate) pa_mainloop_iterate;
+  decltype(&::pa_mainloop_prepare) pa_mainloop_prepare;
+  decltype(&::pa_mainloop_poll) pa_mainloop_poll;
+  decltype(&::pa_mainloop_dispatch) pa_mainloop_dispatch;
   decltype(&::pa_mainloop_wakeup) pa_mainloop_wakeup;
   decltype(&::pa_context_new) pa_context_new;
   decltype(&::pa_context_connect) pa_context_connect;

@@ -1,4 +1,4 @@
-#include "platform/gtk/tick_source.h"
+#include "platform/gtk/timer/tick_source.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>

@@ -1,6 +1,5 @@
-#include "platform/gtk/main_window.h"
+#include "platform/gtk/window/main_window.h"
 
-#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <cstdio>
@@ -83,15 +82,6 @@ MainWindow::MainWindow(std::function<void()> onDestroyed)
   // Labels take no focus: the text box has it.
   gtk_widget_grab_focus(controls_[kPlayTime]);
 
-  // Wayland shells know a window by its app ID, which GTK takes from the program's name: the
-  // desktop file, and with it the icon and the name in the dash, are the application ID's.
-  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
-                     GdkWindow* surface = gtk_widget_get_window(widget);
-                     if (GDK_IS_WAYLAND_WINDOW(surface)) {
-                       gdk_wayland_window_set_application_id(surface, MINUTE_ALARM_APP_ID);
-                     }
-                   }),
-                   nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::OnDeleteEvent), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::OnDestroy), this);
 }

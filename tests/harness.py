@@ -1,5 +1,6 @@
 """A private desktop for the black-box tests and the benchmark: an X server, a session bus, a
-sound server with a null sink, a recorder on its output; programs watched from outside."""
+sound server with a null sink (PulseAudio, or PipeWire with pipewire-pulse and WirePlumber where
+MINUTE_ALARM_SOUND_SERVER=pipewire), a recorder on its output; programs watched from outside."""
 import array, contextlib, os, shutil, signal, subprocess, tempfile, threading, time
 from Xlib import X, XK, display, error
 from Xlib.protocol import event
@@ -67,6 +68,8 @@ class Desktop:
                 return proc.wait(5)
 
     def start_sound(self):
+        if os.environ.get("MINUTE_ALARM_SOUND_SERVER") == "pipewire":
+            return self.start_pipewire()
         socket, conf = os.path.join(self.tmp, "pulse"), os.path.join(self.tmp, "pulse.pa")
         with open(conf, "w") as f:
             f.write(f"load-module module-native-protocol-unix socket={socket} auth-anonymous=1\n"
@@ -75,6 +78,20 @@ class Desktop:
         self.env["PULSE_SERVER"] = "unix:" + socket
         self.pulse = self.spawn("pulseaudio", "-n", "-F", conf, "--exit-idle-time=-1")
         wait(lambda: self.pactl("info"), 10, "sound server")
+
+    def start_pipewire(self):  # as Debian 12's GNOME and Debian 13 run it
+        run = self.env["XDG_RUNTIME_DIR"]
+        self.pulse = self.spawn("pipewire")  # stopped and started as PulseAudio is
+        wait(lambda: os.path.exists(os.path.join(run, "pipewire-0")), 10, "PipeWire")
+        self.spawn("wireplumber")
+        self.spawn("pipewire-pulse")
+        self.env["PULSE_SERVER"] = "unix:" + os.path.join(run, "pulse", "native")
+        wait(lambda: self.pactl("info"), 10, "pipewire-pulse")
+        for args in (("load-module", "module-null-sink", "sink_name=null"),
+                     ("set-default-sink", "null"), ("set-default-source", "null.monitor")):
+            self.pactl(*args)
+        wait(lambda: "null" in subprocess.run(["pactl", "get-default-sink"], env=self.env,
+                                              capture_output=True, text=True).stdout, 10, "sink")
 
     def pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self.env, capture_output=True).returncode == 0
@@ -138,9 +155,10 @@ class Desktop:
                         if e.type == X.KeyPress]
 
     def record(self, sink="null"):
+        # Where it was put: WirePlumber would move it to a new default output's monitor.
         return Recorder(self.spawn("parec", "--raw", "--latency-msec=5", "--format=s16le",
                                    f"--rate={RATE}", "--channels=1", "-d", sink + ".monitor",
-                                   stdout=subprocess.PIPE))
+                                   "--property=node.dont-reconnect=true", stdout=subprocess.PIPE))
 
 
 class Recorder:

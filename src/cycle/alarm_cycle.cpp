@@ -19,6 +19,7 @@ void StartTimer() {
   }
   Module1::timerRunning = -1;
   Form1::SetLabel1Caption(u"Stop Timer");
+  LookAhead();
 }
 
 void StopTimer() {
@@ -36,6 +37,14 @@ void TimerFailed() {
   Module1::timerRunning = 0;
   ShowMessage(u"Timer not created. Ending Program");
   CloseMainWindow();
+}
+
+void LookAhead() {
+  const int next = Module1::secondCount + 1 == 60 ? 0 : Module1::secondCount + 1;
+  if (Module1::timerRunning != 0 &&
+      NumberFromText(Form1::PlayTimeText()) == static_cast<double>(next)) {
+    ExpectAlarm();
+  }
 }
 
 void ToggleTimer() {
@@ -59,6 +68,7 @@ void SecondTick(WindowHandle /*window*/, std::uint32_t /*message*/, std::uintptr
   if (NumberFromText(Form1::PlayTimeText()) == static_cast<double>(Module1::secondCount)) {
     PlayAlarm();
   }
+  LookAhead();
 }
 
 }  // namespace minute_alarm

@@ -73,6 +73,9 @@ class Platform {
   // Multimedia command interface: one MCI command string. A command that fails is
   // reported to the user by the backend, one box at a time; false then.
   virtual bool mciExecute(std::u16string_view command) = 0;
+  // The command is likely to be carried out at the timer's next tick: a backend may make
+  // ready what it needs, so the sound starts at once. Nothing sounds; the tick decides.
+  virtual void ExpectCommand(std::u16string_view command) = 0;
 };
 
 // The one instance for the program's life; the backend's main (or a test)

@@ -30,7 +30,9 @@ std::u16string ToShortPath(const std::u16string& longPath) {
   return TrimSpaces(shortPath);
 }
 
-void PlayAlarm() {
+namespace {
+
+std::u16string AlarmCommand() {
   Platform& platform = ThePlatform();
   std::u16string path = platform.ProgramDirectory();
   path += platform.PathSeparator();
@@ -45,7 +47,13 @@ void PlayAlarm() {
   } else {
     command += shortPath;
   }
-  platform.mciExecute(command);
+  return command;
 }
+
+}  // namespace
+
+void PlayAlarm() { ThePlatform().mciExecute(AlarmCommand()); }
+
+void ExpectAlarm() { ThePlatform().ExpectCommand(AlarmCommand()); }
 
 }  // namespace minute_alarm

@@ -9,6 +9,8 @@ namespace minute_alarm {
 inline constexpr std::uint32_t kShortPathBufferLength = 255;
 
 void PlayAlarm();
+// The alarm is likely due at the next tick.
+void ExpectAlarm();
 // The short form of a path, or an empty text when the system gives none.
 std::u16string ToShortPath(const std::u16string& longPath);
 

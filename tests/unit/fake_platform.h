@@ -120,6 +120,9 @@ class Fake final : public Platform {
   bool mciExecute(std::u16string_view command) override {
     return Log("mciExecute", U8(command).c_str()), true;
   }
+  void ExpectCommand(std::u16string_view command) override {
+    Log("ExpectCommand", U8(command).c_str());
+  }
 
  private:
   // The window's own procedure: closing unloads the form and destroys the window.

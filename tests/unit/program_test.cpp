@@ -149,13 +149,16 @@ TEST(TickSchedule, KeepsTicksOnTheStartGrid) {
 
 constexpr std::uint32_t kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A;
 
-// The title after each of `seconds` ticks, with a '*' where the alarm was asked for.
+// The title after each of `seconds` ticks, with a '*' where the alarm was asked for and a '~'
+// where it was expected at the next.
 Texts Ticks(Fake& fake, int seconds) {
   Texts titles;
   for (int s = 0; s < seconds; ++s) {
     const std::size_t plays = fake.Calls("mciExecute").size();
+    const std::size_t expected = fake.Calls("ExpectCommand").size();
     fake.Advance(1000);
-    titles.push_back(U8(fake.title) + (fake.Calls("mciExecute").size() > plays ? "*" : ""));
+    titles.push_back(U8(fake.title) + (fake.Calls("mciExecute").size() > plays ? "*" : "") +
+                     (fake.Calls("ExpectCommand").size() > expected ? "~" : ""));
   }
   return titles;
 }
@@ -171,9 +174,11 @@ TEST(AlarmCycle, SoundsOnlyAtTheChosenSecondEveryMinute) {
     Fake fake;
     fake.playTime = Utf16FromUtf8(c.chosen);
     ToggleTimer();
+    EXPECT_EQ(fake.Calls("ExpectCommand").size(), c.alarmTitle == 1 ? 1U : 0U) << c.chosen;
     Texts expected;
     for (int i = 0; i < 120; ++i) {
-      expected.push_back(std::to_string(i % 60 + 1) + (i % 60 + 1 == c.alarmTitle ? "*" : ""));
+      expected.push_back(std::to_string(i % 60 + 1) + (i % 60 + 1 == c.alarmTitle ? "*" : "") +
+                         ((i + 1) % 60 + 1 == c.alarmTitle ? "~" : ""));
     }
     EXPECT_EQ(Ticks(fake, 120), expected) << "chosen: '" << c.chosen << "'";
   }
@@ -191,14 +196,18 @@ TEST(AlarmCycle, SwitchesOnAndOffReadingTheChoiceAfreshEachTickAndEndsWithoutATi
   fake.Advance(999);
   EXPECT_EQ(fake.title, u"hot key F11");
   EXPECT_EQ(Ticks(fake, 2), (Texts{"1", "2"}));
-  fake.playTime = u"3";
+  for (int i = 0; i < 18; ++i) {  // from "20": the alarm is expected at "3", lowered or raised
+    fake.Press(2, kF9);
+  }
+  fake.Press(3, kF10);
+  EXPECT_EQ(fake.Calls("ExpectCommand").size(), 2U);
   EXPECT_EQ(Ticks(fake, 2), (Texts{"3*", "4"}));
   fake.Press(1, kF11);
   EXPECT_EQ(fake.Calls("KillTimer"), Texts{"KillTimer(0,501)"});
   EXPECT_EQ(fake.label1, u"Start Timer");
   EXPECT_EQ(Ticks(fake, 2), (Texts{"4", "4"}));  // the title keeps the last second
   fake.Press(1, kF11);
-  EXPECT_EQ(Ticks(fake, 2), (Texts{"1", "2"}));
+  EXPECT_EQ(Ticks(fake, 2), (Texts{"1", "2~"}));
   EXPECT_EQ(Module1::timerRunning, -1);
   fake.Press(1, kF11);
   fake.setTimerFails = true;
@@ -239,6 +248,7 @@ TEST(TargetSecond, LowerAndRaise) {
     fake.playTime = Utf16FromUtf8(c.before);
     c.command();
     EXPECT_EQ(U8(fake.playTime), c.after) << "from '" << c.before << "'";
+    EXPECT_EQ(fake.Calls("ExpectCommand"), Texts{}) << "nothing is due while stopped";
   }
 }
 

@@ -104,6 +104,7 @@ def start_portal(*variables):
 def kde():
     os.environ.update(XDG_CURRENT_DESKTOP="KDE", QT_QPA_PLATFORM="wayland",
                       KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")  # fake input for our keys
+    os.environ["QT_LOGGING_RULES"] = "kwin_scripting=true"  # a script's print, in its log
     spawn("/usr/local/bin/kwin_wayland", "--virtual", "--no-lockscreen", "--xwayland",
           "--width", "1280", "--height", "720", "--socket", "wayland-0")
     wait(lambda: os.path.exists(os.environ["XDG_RUNTIME_DIR"] + "/wayland-0"), 60, "KWin")
@@ -113,12 +114,29 @@ def kde():
 
 def gnome():
     os.environ.update(XDG_CURRENT_DESKTOP="GNOME")
-    spawn("gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x720")
+    spawn("gnome-shell", "--headless", "--wayland", "--virtual-monitor", "1280x720", "--unsafe-mode")
     overview = ("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
                 "org.gnome.Shell", "OverviewActive", "<false>")  # no shortcut works there
     wait(lambda: gdbus(*overview, check=False), 60, "the shell")
     start_portal("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE")
     return MutterKeys(), lambda: gdbus(*overview)
+
+
+def app_ids():  # what the compositor knows its windows by
+    if DESKTOP == "gnome":
+        return subprocess.run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o",
+                               "/org/gnome/Shell", "-m", "org.gnome.Shell.Eval",
+                               "global.get_window_actors().map(a => a.meta_window.get_wm_class())"
+                               ".join(' ')"], capture_output=True, text=True).stdout
+    with open("/tmp/ids.js", "w") as f:
+        f.write("print('ids', (workspace.windowList ? workspace.windowList() : "
+                "workspace.clientList()).map(w => w.resourceClass).join(' '))")
+    out = subprocess.run(["gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting",
+                          "-m", "org.kde.kwin.Scripting.loadScript", "/tmp/ids.js"],
+                         capture_output=True, text=True).stdout
+    gdbus("org.kde.KWin", f"/Scripting/Script{out.strip('(),').split(',')[0]}", "org.kde.kwin.Script.run")
+    time.sleep(0.5)
+    return open("/tmp/kwin_wayland.log").read()
 
 
 def stored():  # whether GNOME holds the keys the user added
@@ -143,6 +161,11 @@ def main():
                  "the keys stored after Add (Alt+A)")
         title = lambda: (texts(prog.pid, "frame") or [""])[0]
         wait(title, 40, "the program's window")
+        assert not first or APP in app_ids(), f"the compositor knows it as: {app_ids()[-300:]}"
+        if not first:  # a portal started again (an upgrade, a crash) binds the keys again
+            subprocess.run(["pkill", "-f", "/usr/libexec/xdg-desktop-portal$"])
+            spawn("/usr/libexec/xdg-desktop-portal")
+            time.sleep(3)
         focus = spawn("zenity", "--entry", GDK_BACKEND="wayland")  # a native window, a text box
         time.sleep(2)
         settle()

@@ -127,6 +127,13 @@ std::uint32_t GtkPlatform::GetShortPathNameW(std::u16string_view longPath, char1
   return written;
 }
 
+void GtkPlatform::ExpectCommand(std::u16string_view command) {
+  const std::optional<std::int64_t> tick = ticks_->NextDue();
+  if (tick) {
+    ExpectMciCommand(Utf8FromUtf16(command).c_str(), *tick);
+  }
+}
+
 bool GtkPlatform::mciExecute(std::u16string_view command) {
   return ExecuteMciCommand(Utf8FromUtf16(command).c_str()) != 0;
 }

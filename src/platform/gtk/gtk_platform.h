@@ -55,6 +55,7 @@ class GtkPlatform final : public Platform {
                                   std::uint32_t length) override;
 
   bool mciExecute(std::u16string_view command) override;
+  void ExpectCommand(std::u16string_view command) override;
 
  private:
   void OnWindowDestroyed();

@@ -36,6 +36,8 @@ class Win32Platform final : public Platform {
                                   std::uint32_t length) override;
 
   bool mciExecute(std::u16string_view command) override;
+  // The MCI opens its device at the play itself.
+  void ExpectCommand(std::u16string_view /*command*/) override {}
 };
 
 }  // namespace minute_alarm::win32

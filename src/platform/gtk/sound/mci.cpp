@@ -69,6 +69,19 @@ int ExecuteMciCommand(const char* command) {
   return 1;
 }
 
+void ExpectMciCommand(const char* command, std::int64_t tickMicroseconds) {
+  MciCommand parsed;
+  std::string path;
+  if (ParseMciCommand(command, parsed).empty() && FindSoundFile(parsed.element, path).empty()) {
+    if (!player) {
+      player = std::make_unique<MciPlayer>(ReportFromWorker);
+    }
+    // g_get_monotonic_time and the steady clock are both CLOCK_MONOTONIC.
+    player->Expect(path,
+                   PulseOutput::Clock::time_point(std::chrono::microseconds(tickMicroseconds)));
+  }
+}
+
 void ShutDownMci() {
   // Long enough for any live server to take a flush; a frozen one must not hold the exit.
   constexpr std::chrono::milliseconds kGrace{500};

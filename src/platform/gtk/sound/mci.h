@@ -21,6 +21,7 @@
 // found, to the report set here, on the GTK main thread. This layer shows nothing itself.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,10 @@ void SetMciFaultReport(FaultReport to);
 // Carries out one MCI command string, as mciExecute does: returns nonzero when the command
 // was accepted, 0 after reporting why it was not. Call it on the GTK main thread only.
 int ExecuteMciCommand(const char* command);
+
+// The command is likely at the tick due at `tickMicroseconds` (g_get_monotonic_time): a play
+// makes its sound ready shortly before. Says nothing of faults: the play will.
+void ExpectMciCommand(const char* command, std::int64_t tickMicroseconds);
 
 // Stops any playback and ends the worker, waiting half a second at most: a frozen sound
 // server must not hold the exit. Called once before the program exits. A later play starts a

@@ -3,73 +3,27 @@
 #include <glib/gstdio.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/gtk/sound/mci_command.h"
-#include "platform/gtk/sound/pulse_output.h"
+#include "platform/gtk/sound/mpeg_file.h"
 #include "platform/gtk/sound/sound_libraries.h"
 
 namespace minute_alarm::gtk {
 namespace {
 
+using Clock = PulseOutput::Clock;
+
 // Decoded sound is handed over in pieces of this length.
 constexpr long kPiecesPerSecond = 100;
-
-struct DecoderDeleter {
-  const SoundLibraries* lib;
-  void operator()(mpg123_handle* decoder) const {
-    lib->mpg123_close(decoder);
-    lib->mpg123_delete(decoder);
-  }
-};
-using Decoder = std::unique_ptr<mpg123_handle, DecoderDeleter>;
-
-// mpg123's own reader asks the system for each byte while it hunts for a frame: thousands of
-// calls, at the tick, for a file that is not MPEG audio. Through stdio's buffer they are few.
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-mpg123_ssize_t ReadFile(void* file, void* buffer, std::size_t size) {
-  auto* const stream = static_cast<std::FILE*>(file);
-  const std::size_t read = std::fread(buffer, 1, size, stream);
-  return read == 0 && std::ferror(stream) != 0 ? -1 : static_cast<mpg123_ssize_t>(read);
-}
-
-// A format change inside the file is followed only where it changes nothing the stream has.
-bool SameFormat(const SoundLibraries& lib, mpg123_handle* decoder, long rate, int channels) {
-  long newRate = 0;
-  int newChannels = 0;
-  int encoding = 0;
-  return lib.mpg123_getformat(decoder, &newRate, &newChannels, &encoding) == MPG123_OK &&
-         newRate == rate && newChannels == channels;
-}
-
-off_t SeekFile(void* file, off_t offset, int whence) {
-  auto* const stream = static_cast<std::FILE*>(file);
-  return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
-}
-
-// Lets the decoder produce only 16-bit samples, at whatever rate and channel count the file
-// has, which is what the stream is then opened with.
-void AllowOnlySigned16(const SoundLibraries& lib, mpg123_handle* decoder) {
-  lib.mpg123_format_none(decoder);
-  const long* rates = nullptr;
-  std::size_t count = 0;
-  lib.mpg123_rates(&rates, &count);
-  for (std::size_t i = 0; i < count; ++i) {
-    lib.mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  }
-}
+// A sound expected at a tick is made ready this long before it: the stream made and running,
+// silent, so the tick has only to write. A stream that the tick did not use goes this long
+// after it.
+constexpr std::chrono::milliseconds kReadyAhead{250};
+constexpr std::chrono::milliseconds kUnusedAfter{100};
 
 // Tells a file from the one that stood at the same path before: a user who fixes the
 // alarm sound by replacing the file must hear the new one at the next alarm, even while
@@ -103,19 +57,31 @@ bool MciPlayer::Stop(std::chrono::milliseconds grace) {
 }
 
 void MciPlayer::Play(const std::string& path) {
-  Sound sound{path, FileVersion(path), PulseOutput::Clock::now()};
-  {
-    std::lock_guard lock(mutex_);
-    const bool going_on = pending_ ? *pending_ == sound : (playing_ == sound && !interrupt_);
-    if (going_on) {
-      return;
-    }
-    pending_ = std::move(sound);
-    if (playing_) {
-      interrupt_ = true;
-    }
-    WakeWorker();
+  Sound sound{path, FileVersion(path), Clock::now(), {}};
+  std::lock_guard lock(mutex_);
+  if (expected_ == sound) {
+    expected_.reset();  // come before it was made ready
   }
+  if (readying_ == sound && !pending_) {
+    pending_ = std::move(sound);  // the ready stream takes it
+    WakeWorker();
+    return;
+  }
+  const bool going_on = pending_ ? *pending_ == sound : (playing_ == sound && !interrupt_);
+  if (going_on) {
+    return;
+  }
+  pending_ = std::move(sound);
+  if (playing_ || readying_) {
+    interrupt_ = true;
+  }
+  WakeWorker();
+}
+
+void MciPlayer::Expect(const std::string& path, Clock::time_point tick) {
+  std::lock_guard lock(mutex_);
+  expected_ = Sound{path, FileVersion(path), Clock::now(), tick};
+  WakeWorker();
 }
 
 void MciPlayer::WakeWorker() {
@@ -128,7 +94,14 @@ void MciPlayer::WakeWorker() {
 void MciPlayer::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
+    const auto due = [this] {
+      return quit_ || pending_ || (expected_ && Clock::now() >= expected_->tick - kReadyAhead);
+    };
+    if (expected_) {
+      wake_.wait_until(lock, expected_->tick - kReadyAhead, due);
+    } else {
+      wake_.wait(lock, due);
+    }
     if (quit_) {
       wakeable_ = nullptr;
       lock.unlock();
@@ -138,15 +111,26 @@ void MciPlayer::Run() {
       end_.notify_all();
       return;
     }
-    if (!pending_) {
-      continue;  // woken for nothing
+    std::string fault;
+    if (pending_) {
+      const Sound sound = *pending_;
+      playing_ = std::exchange(pending_, std::nullopt);
+      interrupt_ = false;
+      lock.unlock();
+      fault = PlayFile(sound, false);
+      lock.lock();
+    } else if (expected_) {
+      const Sound sound = *std::exchange(expected_, std::nullopt);
+      if (Clock::now() >= sound.tick) {
+        continue;  // its tick has gone by
+      }
+      readying_ = sound;
+      interrupt_ = false;
+      lock.unlock();
+      fault = PlayFile(sound, true);
+      lock.lock();
+      readying_.reset();
     }
-    const Sound sound = *pending_;
-    playing_ = std::exchange(pending_, std::nullopt);
-    interrupt_ = false;
-    lock.unlock();
-    const std::string fault = PlayFile(sound.path, sound.asked + kStartWithin);
-    lock.lock();
     playing_.reset();
     // Only now: whoever hears of the fault may well play the same file again at once.
     if (!fault.empty()) {
@@ -160,51 +144,61 @@ void MciPlayer::Run() {
   }
 }
 
-std::string MciPlayer::PlayFile(const std::string& path, PulseOutput::Clock::time_point startBy) {
-  const std::string cannot_play = "Cannot play " + DisplayName(path) + ": ";
-  std::string missing;
-  const SoundLibraries* lib = OpenSoundLibraries(missing);
+bool MciPlayer::AwaitTheTick(const Sound& sound) {
+  std::vector<unsigned char> silence(4096, 0);
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (interrupt_) {
+        return false;
+      }
+      if (pending_ == sound) {
+        playing_ = std::exchange(pending_, std::nullopt);
+        readying_.reset();
+        return true;
+      }
+    }
+    const std::optional<std::size_t> room = output_->Room();
+    if (!room || Clock::now() >= sound.tick + kUnusedAfter) {
+      return false;
+    }
+    if (*room > 0 && !output_->Write(silence.data(), std::min(*room, silence.size()), false)) {
+      return false;
+    }
+    output_->Wait(sound.tick + kUnusedAfter);
+  }
+}
+
+std::string MciPlayer::PlayFile(const Sound& sound, bool ahead) {
+  const std::string cannot_play = "Cannot play " + DisplayName(sound.path) + ": ";
+  std::string fault;
+  const SoundLibraries* lib = OpenSoundLibraries(fault);
+  // Made ready ahead, a sound says nothing of its faults: the tick's play will.
   if (lib == nullptr) {
-    return cannot_play + missing;
+    return ahead ? std::string() : cannot_play + fault;
   }
-
-  const File file(std::fopen(path.c_str(), "rbe"));  // outlives the decoder that reads it
-  if (!file) {
-    return cannot_play + "the file cannot be opened (" + std::strerror(errno) + ").";
+  MpegFile file(*lib);
+  if (!file.Open(sound.path, fault)) {
+    return ahead ? std::string() : cannot_play + fault;
   }
-  int code = MPG123_OK;
-  Decoder decoder(lib->mpg123_new(nullptr, &code), DecoderDeleter{lib});
-  if (!decoder) {
-    return cannot_play + "the MPEG decoder did not start (" + lib->mpg123_plain_strerror(code) +
-           ").";
-  }
-  lib->mpg123_param(decoder.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  AllowOnlySigned16(*lib, decoder.get());
-  if (lib->mpg123_replace_reader_handle(decoder.get(), ReadFile, SeekFile, nullptr) != MPG123_OK ||
-      lib->mpg123_open_handle(decoder.get(), file.get()) != MPG123_OK) {
-    return cannot_play + "the file cannot be opened (" + lib->mpg123_strerror(decoder.get()) + ").";
-  }
-  long rate = 0;
-  int channels = 0;
-  int encoding = 0;
-  if (lib->mpg123_getformat(decoder.get(), &rate, &channels, &encoding) != MPG123_OK) {
-    return cannot_play + "it is not MPEG audio, or it is damaged.";
-  }
-
-  const pa_sample_spec sampleFormat{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate),
-                                    static_cast<std::uint8_t>(channels)};
   if (!output_) {
     output_ = std::make_unique<PulseOutput>(*lib);
     const std::lock_guard lock(mutex_);
     wakeable_ = output_.get();
   }
-  std::string fault;
-  if (!output_->Open(sampleFormat, startBy, interrupt_, fault)) {
-    return interrupt_ ? std::string() : cannot_play + fault;
+  const pa_sample_spec& format = file.Format();
+  if (!output_->Open(format, ahead ? sound.tick : sound.asked + kStartWithin, ahead, interrupt_,
+                     fault)) {
+    return interrupt_ || ahead ? std::string() : cannot_play + fault;
   }
-  const std::string stopped = "Playback of " + DisplayName(path) + " failed: the sound server ";
-  const std::size_t frame = lib->pa_frame_size(&sampleFormat);
-  std::vector<unsigned char> piece(frame * (rate / kPiecesPerSecond));
+  if (ahead && !AwaitTheTick(sound)) {
+    output_->Close();
+    return {};
+  }
+  const std::string stopped =
+      "Playback of " + DisplayName(sound.path) + " failed: the sound server ";
+  const std::size_t frame = lib->pa_frame_size(&format);
+  std::vector<unsigned char> piece(frame * (format.rate / kPiecesPerSecond));
   bool heard_any = false;
   std::string damage;
   while (!interrupt_) {
@@ -212,32 +206,26 @@ std::string MciPlayer::PlayFile(const std::string& path, PulseOutput::Clock::tim
     if (!room) {
       return stopped + "stopped (" + output_->Error() + ").";
     }
-    // A piece at most, and never more than the server has room for, whatever it granted.
-    const std::size_t wanted = std::min(*room, piece.size()) / frame * frame;
+    // A piece at most, and never more than the server has room for, whatever it granted;
+    // the first over the silence of a stream made ready, from where the server reads.
+    const std::size_t wanted =
+        (heard_any || !ahead ? std::min(*room, piece.size()) : piece.size()) / frame * frame;
     if (wanted == 0) {
-      if (!output_->Wait(PulseOutput::Clock::now() + kStallLimit) && !interrupt_) {
+      if (!output_->Wait(Clock::now() + kStallLimit) && !interrupt_) {
         output_->Drop();
         return stopped + "stopped answering.";
       }
       continue;
     }
     std::size_t decoded = 0;
-    const int result = lib->mpg123_read(decoder.get(), piece.data(), wanted, &decoded);
+    const MpegFile::Read read = file.Next(piece.data(), wanted, decoded, damage);
     if (decoded > 0) {
-      heard_any = true;
-      if (!output_->Write(piece.data(), decoded)) {
+      if (!output_->Write(piece.data(), decoded, ahead && !heard_any)) {
         return stopped + "stopped (" + output_->Error() + ").";
       }
+      heard_any = true;
     }
-    if (result == MPG123_DONE) {
-      break;
-    }
-    if (result == MPG123_NEW_FORMAT && !SameFormat(*lib, decoder.get(), rate, channels)) {
-      damage = cannot_play + "its sound changes format partway, which is not supported.";
-      break;
-    }
-    if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
-      damage = cannot_play + "the file is damaged (" + lib->mpg123_strerror(decoder.get()) + ").";
+    if (read != MpegFile::Read::kMore) {
       break;
     }
   }
@@ -246,14 +234,14 @@ std::string MciPlayer::PlayFile(const std::string& path, PulseOutput::Clock::tim
   }
   if (!heard_any) {
     output_->Close();
-    return cannot_play + "it holds no sound.";
+    return cannot_play + (damage.empty() ? "it holds no sound." : damage);
   }
   // A server that stops answering now keeps what it has, and this connection with it.
-  if (!output_->Drain(PulseOutput::Clock::now() + kStallLimit, interrupt_)) {
+  if (!output_->Drain(Clock::now() + kStallLimit, interrupt_)) {
     output_->Drop();
   }
   output_->Close();
-  return damage;
+  return damage.empty() ? damage : cannot_play + damage;
 }
 
 }  // namespace minute_alarm::gtk

@@ -39,6 +39,10 @@ class MciPlayer {
   // a frozen sound server holds it in a write, and the player must then outlive the call.
   bool Stop(std::chrono::milliseconds grace);
 
+  // The file at path is likely to be played at `tick`: its stream is made ready shortly
+  // before, and closed soon after when no play comes.
+  void Expect(const std::string& path, PulseOutput::Clock::time_point tick);
+
   // Plays the file at path, unless that very file is playing or about to: then it goes on.
   // Another file's sound, or the same path's sound after the file was replaced or rewritten,
   // is stopped first. Never blocks on the sound.
@@ -49,6 +53,7 @@ class MciPlayer {
     std::string path;
     std::string version;  // the file's identity and change times when it was asked for
     PulseOutput::Clock::time_point asked;
+    PulseOutput::Clock::time_point tick;  // when expected
     bool operator==(const Sound& other) const {
       return path == other.path && version == other.version;
     }
@@ -56,16 +61,22 @@ class MciPlayer {
 
   void Run();
   // Returns the fault that ended the sound, or an empty text.
-  std::string PlayFile(const std::string& path, PulseOutput::Clock::time_point startBy);
+  // Plays the sound; or, `ahead` of its tick, makes its stream ready and plays it when the
+  // tick's play comes (the ready stream closed when none does).
+  std::string PlayFile(const Sound& sound, bool ahead);
+  // Keeps the ready stream running with silence until the tick's play; false when none came.
+  bool AwaitTheTick(const Sound& sound);
   void WakeWorker();  // call with mutex_ held
 
   FaultSink on_fault_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::optional<Sound> pending_;  // guarded by mutex_
-  std::optional<Sound> playing_;  // guarded by mutex_; empty when silent
-  bool quit_ = false;             // guarded by mutex_
-  bool ended_ = false;            // guarded by mutex_; the worker has returned
+  std::optional<Sound> pending_;   // guarded by mutex_
+  std::optional<Sound> playing_;   // guarded by mutex_; empty when silent
+  std::optional<Sound> expected_;  // guarded by mutex_
+  std::optional<Sound> readying_;  // guarded by mutex_; its stream made ready, awaiting the play
+  bool quit_ = false;              // guarded by mutex_
+  bool ended_ = false;             // guarded by mutex_; the worker has returned
   std::condition_variable end_;
   std::atomic<bool> interrupt_{false};   // read by the worker between pieces of sound
   std::unique_ptr<PulseOutput> output_;  // the worker's

@@ -10,6 +10,8 @@ namespace {
 // The server's buffer for our stream. Small, so the chime starts as soon as it is written
 // and stops soon after it is interrupted.
 constexpr pa_usec_t kTargetLatencyUsec = 30'000;
+// A stream made ready ahead asks for the least: on PipeWire it sets the graph's cycle.
+constexpr pa_usec_t kQuickLatencyUsec = 10'000;
 // A live server takes a disconnect within a few milliseconds.
 constexpr std::chrono::milliseconds kCloseWithin{200};
 
@@ -59,13 +61,13 @@ bool PulseOutput::Connect(Clock::time_point deadline, const std::atomic<bool>& s
   }
 }
 
-bool PulseOutput::Open(const pa_sample_spec& format, Clock::time_point deadline,
+bool PulseOutput::Open(const pa_sample_spec& format, Clock::time_point deadline, bool quick,
                        const std::atomic<bool>& stop, std::string& fault) {
   Close();
   pa_buffer_attr buffering;
   buffering.maxlength = static_cast<std::uint32_t>(-1);
-  buffering.tlength =
-      static_cast<std::uint32_t>(lib_.pa_usec_to_bytes(kTargetLatencyUsec, &format));
+  buffering.tlength = static_cast<std::uint32_t>(
+      lib_.pa_usec_to_bytes(quick ? kQuickLatencyUsec : kTargetLatencyUsec, &format));
   buffering.prebuf = static_cast<std::uint32_t>(-1);
   buffering.minreq = static_cast<std::uint32_t>(-1);
   buffering.fragsize = static_cast<std::uint32_t>(-1);
@@ -75,8 +77,9 @@ bool PulseOutput::Open(const pa_sample_spec& format, Clock::time_point deadline,
     if (Connect(deadline, stop)) {
       stream_ = lib_.pa_stream_new(context_, "alarm", &format, nullptr);
       if (stream_ != nullptr &&
-          lib_.pa_stream_connect_playback(stream_, nullptr, &buffering, PA_STREAM_NOFLAGS, nullptr,
-                                          nullptr) >= 0) {
+          lib_.pa_stream_connect_playback(stream_, nullptr, &buffering,
+                                          quick ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS,
+                                          nullptr, nullptr) >= 0) {
         while (lib_.pa_stream_get_state(stream_) == PA_STREAM_CREATING && !stop && Wait(deadline)) {
         }
         if (lib_.pa_stream_get_state(stream_) == PA_STREAM_READY) {
@@ -113,8 +116,9 @@ std::optional<std::size_t> PulseOutput::Room() const {
   return room;
 }
 
-bool PulseOutput::Write(const void* data, std::size_t bytes) {
-  return lib_.pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+bool PulseOutput::Write(const void* data, std::size_t bytes, bool atReadIndex) {
+  return lib_.pa_stream_write(stream_, data, bytes, nullptr, 0,
+                              atReadIndex ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE) >= 0;
 }
 
 bool PulseOutput::Drain(Clock::time_point deadline, const std::atomic<bool>& stop) {

@@ -29,11 +29,14 @@ class PulseOutput {
   // A stream on the default sink of the moment, so the sound follows the user's choice of
   // output device; ready by `deadline`, or the fault in words. A connection the server closed
   // since the last play (a restarted server) is made anew, once. Gives up quietly once `stop`.
-  bool Open(const pa_sample_spec& format, Clock::time_point deadline, const std::atomic<bool>& stop,
-            std::string& fault);
+  // `quick`: the least latency the server gives, for a stream that runs silent until its
+  // sound comes.
+  bool Open(const pa_sample_spec& format, Clock::time_point deadline, bool quick,
+            const std::atomic<bool>& stop, std::string& fault);
   // Bytes the stream takes now; nullopt once the stream or the server has gone.
   std::optional<std::size_t> Room() const;
-  bool Write(const void* data, std::size_t bytes);
+  // At the end of what the stream holds, or over it from where the server reads.
+  bool Write(const void* data, std::size_t bytes, bool atReadIndex);
   // Waits for the server, or for Wakeup, until `deadline`; false when it has come or the
   // connection failed.
   bool Wait(Clock::time_point deadline);

@@ -3,6 +3,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cycle/alarm_cycle.h"
@@ -94,6 +95,16 @@ std::uintptr_t TickSources::Start(std::uint32_t milliseconds, TimerProcedure pro
   g_source_attach(source, nullptr);
   sources_.emplace(tick->id, source);
   return tick->id;
+}
+
+std::optional<std::int64_t> TickSources::NextDue() const {
+  std::optional<std::int64_t> next;
+  for (const auto& [id, source] : sources_) {
+    const auto* tick = reinterpret_cast<const TickSource*>(source);
+    const std::int64_t due = tick->start + (tick->ticksDelivered + 1) * tick->period;
+    next = next ? std::min(*next, due) : due;
+  }
+  return next;
 }
 
 bool TickSources::Kill(std::uintptr_t id) {

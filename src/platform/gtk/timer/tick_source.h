@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "platform/platform.h"
 
@@ -20,6 +21,8 @@ class TickSources {
   // A new nonzero identifier, or 0.
   std::uintptr_t Start(std::uint32_t milliseconds, TimerProcedure procedure);
   bool Kill(std::uintptr_t id);
+  // When the next tick of any timer falls, in g_get_monotonic_time's microseconds.
+  std::optional<std::int64_t> NextDue() const;
 
  private:
   std::map<std::uintptr_t, GSource*> sources_;

@@ -59,11 +59,12 @@ packages=(cmake g++ make pkg-config libgtk-3-dev libx11-dev libmpg123-dev libpul
 extras=()
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(sox lame)  # the 30-minute mp3 the play-stall figure needs
+  packages+=(libpipewire-0.3-dev)  # the onset on PipeWire, dated by the graph's cycles
 fi
 if [[ "${1:-}" == "--tests" || "${1:-}" == "--bench" ]]; then
   packages+=(
     git libgtest-dev googletest clang-format clang-tidy
-    xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils
+    xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
     dbus dbus-x11 at-spi2-core python3 python3-gi python3-xlib python3-pyatspi gir1.2-atspi-2.0
     locales
     clang libclang-rt-dev  # the libFuzzer targets
@@ -75,7 +76,7 @@ if [[ "${1:-}" == "--tests" || "${1:-}" == "--bench" ]]; then
   if can_run_i386; then
     extras=("${wine32_packages[@]}")
   fi
-elif [[ -z "${DISPLAY:-}" ]]; then
+elif [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   packages+=(xvfb xauth)  # no desktop here: the program gets a virtual display
 fi
 

@@ -134,7 +134,10 @@ def app_ids():  # what the compositor knows its windows by
     out = subprocess.run(["gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/Scripting",
                           "-m", "org.kde.kwin.Scripting.loadScript", "/tmp/ids.js"],
                          capture_output=True, text=True).stdout
-    gdbus("org.kde.KWin", f"/Scripting/Script{out.strip('(),').split(',')[0]}", "org.kde.kwin.Script.run")
+    script = out.strip("(),\n").split(",")[0]
+    for path in (f"/Scripting/Script{script}", f"/{script}"):  # KWin 6, KWin 5
+        if gdbus("org.kde.KWin", path, "org.kde.kwin.Script.run", check=False):
+            break
     time.sleep(0.5)
     return open("/tmp/kwin_wayland.log").read()
 

@@ -94,13 +94,13 @@ void MciPlayer::WakeWorker() {
 void MciPlayer::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const auto due = [this] {
-      return quit_ || pending_ || (expected_ && Clock::now() >= expected_->tick - kReadyAhead);
-    };
-    if (expected_) {
-      wake_.wait_until(lock, expected_->tick - kReadyAhead, due);
-    } else {
-      wake_.wait(lock, due);
+    // Whatever woke it, the next step is decided afresh: an expected sound may come or go.
+    while (!quit_ && !pending_ && !(expected_ && Clock::now() >= expected_->tick - kReadyAhead)) {
+      if (expected_) {
+        wake_.wait_until(lock, expected_->tick - kReadyAhead);
+      } else {
+        wake_.wait(lock);
+      }
     }
     if (quit_) {
       wakeable_ = nullptr;

@@ -11,7 +11,7 @@ namespace {
 // and stops soon after it is interrupted.
 constexpr pa_usec_t kTargetLatencyUsec = 30'000;
 // A stream made ready ahead asks for the least: on PipeWire it sets the graph's cycle.
-constexpr pa_usec_t kQuickLatencyUsec = 10'000;
+constexpr pa_usec_t kQuickLatencyUsec = 5'000;
 // A live server takes a disconnect within a few milliseconds.
 constexpr std::chrono::milliseconds kCloseWithin{200};
 

@@ -228,21 +228,12 @@ TEST(TargetSecond, LowerAndRaise) {
     const char* before;
     void (*command)();
     const char* after;
-  } cases[] = {{"20", LowerTarget, "19"},
-               {"20", RaiseTarget, "21"},
-               {"0", LowerTarget, "1"},
-               {"1", LowerTarget, "0"},
-               {"", LowerTarget, "1"},
-               {"abc", RaiseTarget, "1"},
-               {"", RaiseTarget, "1"},
-               {"abc", LowerTarget, "1"},
-               {"-3", LowerTarget, "4"},
-               {"-3", RaiseTarget, "-2"},
-               {"20 seconds", RaiseTarget, "21"},
-               {"59", RaiseTarget, "60"},
-               {"1.5", RaiseTarget, "2.5"},
-               {"0.5", LowerTarget, "0.5"},
-               {"1E15", RaiseTarget, "1E+15"}};
+  } cases[] = {
+      {"20", LowerTarget, "19"},   {"20", RaiseTarget, "21"},   {"0", LowerTarget, "1"},
+      {"1", LowerTarget, "0"},     {"", LowerTarget, "1"},      {"abc", RaiseTarget, "1"},
+      {"", RaiseTarget, "1"},      {"abc", LowerTarget, "1"},   {"-3", LowerTarget, "4"},
+      {"-3", RaiseTarget, "-2"},   {"59", RaiseTarget, "60"},   {"20 seconds", RaiseTarget, "21"},
+      {"1.5", RaiseTarget, "2.5"}, {"0.5", LowerTarget, "0.5"}, {"1E15", RaiseTarget, "1E+15"}};
   for (const auto& c : cases) {
     Fake fake;
     fake.playTime = Utf16FromUtf8(c.before);

@@ -10,11 +10,6 @@ namespace minute_alarm::gtk {
 namespace {
 constexpr std::uint32_t kVirtualKeyF1 = 0x70;
 constexpr std::uint32_t kVirtualKeyF24 = 0x87;
-
-constexpr std::uint32_t kModAlt = 0x0001;
-constexpr std::uint32_t kModControl = 0x0002;
-constexpr std::uint32_t kModShift = 0x0004;
-constexpr std::uint32_t kModWin = 0x0008;
 }  // namespace
 
 unsigned long KeysymFromVirtualKey(std::uint32_t keyCode) {

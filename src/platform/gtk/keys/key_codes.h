@@ -7,6 +7,12 @@
 
 namespace minute_alarm::gtk {
 
+// RegisterHotKey's modifier bits.
+inline constexpr std::uint32_t kModAlt = 0x0001;
+inline constexpr std::uint32_t kModControl = 0x0002;
+inline constexpr std::uint32_t kModShift = 0x0004;
+inline constexpr std::uint32_t kModWin = 0x0008;
+
 // The keysym of a function key F1..F24, or 0 (NoSymbol) for any other code.
 unsigned long KeysymFromVirtualKey(std::uint32_t keyCode);
 

@@ -35,6 +35,12 @@ void Introduce(GDBusConnection* bus, const char* appId, bool wait) {
   }
 }
 
+// A request's options, its handle token first.
+void StartOptions(GVariantBuilder* options, const char* token) {
+  g_variant_builder_init(options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(options, "{sv}", "handle_token", g_variant_new_string(token));
+}
+
 }  // namespace
 
 std::unique_ptr<PortalShortcuts> PortalShortcuts::Connect(const char* appId) {
@@ -105,8 +111,7 @@ void PortalShortcuts::BindSession(const std::function<void(bool bound)>& done) {
       bus_, kShortcuts, "CreateSession",
       [this](const char* token) {
         GVariantBuilder options;
-        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token));
+        StartOptions(&options, token);
         g_variant_builder_add(&options, "{sv}", "session_handle_token",
                               g_variant_new_string(token));
         g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList(keys_));
@@ -125,8 +130,7 @@ void PortalShortcuts::BindSession(const std::function<void(bool bound)>& done) {
             bus_, kShortcuts, "BindShortcuts",
             [this](const char* token) {
               GVariantBuilder options;
-              g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-              g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token));
+              StartOptions(&options, token);
               return g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), ShortcutList(keys_), "",
                                    &options);
             },

@@ -11,15 +11,6 @@
 
 namespace minute_alarm::gtk {
 
-namespace {
-
-constexpr std::uint32_t kModAlt = 0x1;
-constexpr std::uint32_t kModControl = 0x2;
-constexpr std::uint32_t kModShift = 0x4;
-constexpr std::uint32_t kModWin = 0x8;
-
-}  // namespace
-
 std::string Trigger(std::uint32_t modifiers, std::uint32_t keyCode) {
   std::string trigger;
   for (const auto& [bit, name] : {std::pair{kModControl, "CTRL+"}, std::pair{kModAlt, "ALT+"},

@@ -148,7 +148,7 @@ bool PortalShortcuts::Bind() {
   PortalRequest::Await([&] { BindSession([&bound](bool all) { bound = all; }); },
                        [&bound] { return bound.has_value(); });
   request_.reset();
-  bound_ = *bound;
+  bound_ = bound.value_or(false);
   return bound_;
 }
 

@@ -120,10 +120,11 @@ void MciPlayer::Run() {
       fault = PlayFile(sound, false);
       lock.lock();
     } else if (expected_) {
-      const Sound sound = *std::exchange(expected_, std::nullopt);
-      if (Clock::now() >= sound.tick) {
+      const std::optional<Sound> expected = std::exchange(expected_, std::nullopt);
+      if (!expected || Clock::now() >= expected->tick) {
         continue;  // its tick has gone by
       }
+      const Sound& sound = *expected;
       readying_ = sound;
       interrupt_ = false;
       lock.unlock();

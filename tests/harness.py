@@ -83,6 +83,10 @@ class Desktop:
         run = self.env["XDG_RUNTIME_DIR"]
         self.pulse = self.spawn("pipewire")  # stopped and started as PulseAudio is
         wait(lambda: os.path.exists(os.path.join(run, "pipewire-0")), 10, "PipeWire")
+        # WirePlumber 0.4 (Debian 12) quits where its Bluetooth monitor finds no logind.
+        os.makedirs(conf := os.path.join(self.tmp, ".config", "wireplumber", "bluetooth.lua.d"))
+        with open(os.path.join(conf, "80-off.lua"), "w") as f:
+            f.write("bluez_monitor.enabled = false\n")
         self.spawn("wireplumber")
         self.spawn("pipewire-pulse")
         self.env["PULSE_SERVER"] = "unix:" + os.path.join(run, "pulse", "native")

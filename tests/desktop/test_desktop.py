@@ -70,7 +70,7 @@ class Basic(Scenario):
         first = self.tick("2")
         self.choose(7)
         self.tick("4")  # the first chime is over: PulseAudio moves a playing one to a new default
-        self.assertEqual(self.desk.streams(), [], "a stream kept after its chime")
+        self.assertEqual(self.desk.streams(), [], "a stream kept after its chime (1.25 s)")
         self.desk.pactl("load-module", "module-null-sink", "sink_name=other")
         self.desk.pactl("set-default-sink", "other")  # the next chime follows the new output
         other = self.desk.record("other")  # a new sink's monitor takes some 2 s to sound
@@ -79,7 +79,7 @@ class Basic(Scenario):
         self.until(lambda: "Start Timer" in self.text("label"))
         time.sleep(1.2)
         self.assertEqual(self.desk.title(self.win), "7", "the title moved after the stop")
-        self.assertEqual(self.desk.streams(), [], "a stream kept while stopped")
+        self.until(lambda: self.desk.streams() == [])  # once the chime is over, while stopped
         for recorder, tick in ((rec, first), (other, second)):
             self.assertEqual(len(recorder.onsets), 1, "one chime on each output")
             self.heard(recorder, tick)

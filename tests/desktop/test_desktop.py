@@ -70,10 +70,11 @@ class Basic(Scenario):
         first = self.tick("2")
         self.choose(7)
         self.tick("4")  # the first chime is over: PulseAudio moves a playing one to a new default
-        self.assertEqual(self.desk.streams(), [], "a stream kept after its chime (1.25 s)")
         self.desk.pactl("load-module", "module-null-sink", "sink_name=other")
         self.desk.pactl("set-default-sink", "other")  # the next chime follows the new output
         other = self.desk.record("other")  # a new sink's monitor takes some 2 s to sound
+        # By now the chime (1.25 s) has long been played out: PulseAudio's drain ends at 2.2 s.
+        self.assertEqual(self.desk.streams(), [], "a stream kept after its chime")
         second = self.tick("7")
         self.desk.keys("F11")
         self.until(lambda: "Start Timer" in self.text("label"))

@@ -2,7 +2,10 @@
  * dated by the graph cycle that delivered it (pw_stream_get_time_n), not by when the samples
  * reach this process: a quantum changed in the middle of a run moves arrival by a cycle.
  * Asks for no smaller quantum than the graph's default, so it does not set the graph's pace.
- * Usage: pw-onsets SINK   (prints "ready", then "onset SECONDS" on CLOCK_MONOTONIC) */
+ * For each sound, also the longest run of digital silence (exact zeros) in its first 0.8 s:
+ * a buffer the server found empty, heard as a click.
+ * Usage: pw-onsets SINK   (prints "ready", then "onset SECONDS" on CLOCK_MONOTONIC and, 0.8 s
+ * later, "gap MILLISECONDS") */
 #include <math.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -11,11 +14,15 @@
 #define RATE 48000
 #define THRESHOLD (2000.0 / 32768.0)
 #define QUIET_SECONDS 0.3
+#define WHOLE_SECONDS 0.8
 
 struct recorder {
   struct pw_main_loop *loop;
   struct pw_stream *stream;
   double last_loud;
+  double began; /* the last onset */
+  long run;     /* zeros in a row */
+  long gap;     /* the longest run since the last onset, or -1 once said */
   int ready;
 };
 
@@ -33,9 +40,19 @@ static void on_process(void *data) {
     r->ready = 1;
   }
   for (uint32_t i = 0; samples != NULL && i < count; ++i) {
+    const double at = (double)when.now / 1e9 + (double)i / RATE;
+    if (r->gap >= 0 && at - r->began >= WHOLE_SECONDS) {
+      printf("gap %.2f\n", r->gap * 1000.0 / RATE);
+      r->gap = -1;
+    }
+    r->run = samples[i] == 0.0F ? r->run + 1 : 0;
+    if (r->gap >= 0 && r->run > r->gap) r->gap = r->run;
     if (fabsf(samples[i]) > THRESHOLD) {
-      const double at = (double)when.now / 1e9 + (double)i / RATE;
-      if (at - r->last_loud > QUIET_SECONDS) printf("onset %.6f\n", at);
+      if (at - r->last_loud > QUIET_SECONDS) {
+        printf("onset %.6f\n", at);
+        r->began = at;
+        r->run = r->gap = 0;
+      }
       r->last_loud = at;
     }
   }
@@ -51,7 +68,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   pw_init(&argc, &argv);
-  struct recorder r = {.last_loud = -1e9};
+  struct recorder r = {.last_loud = -1e9, .gap = -1};
   r.loop = pw_main_loop_new(NULL);
   struct pw_properties *props =
       pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",

@@ -5,7 +5,6 @@ import array, contextlib, os, shutil, signal, subprocess, tempfile, threading, t
 from Xlib import X, XK, display, error
 from Xlib.protocol import event
 
-RATE = 44100
 
 
 def wait(get, timeout, what):  # what: a text, or what makes one when the time is up
@@ -34,6 +33,8 @@ def texts(pid=None, role=None, name=False):
 class Desktop:
     def __init__(self):
         self.tmp, self.procs = tempfile.mkdtemp(prefix="minute-alarm-"), []
+        self.pipewire = os.environ.get("MINUTE_ALARM_SOUND_SERVER") == "pipewire"
+        self.rate = 48000 if self.pipewire else 44100  # the null sink's: resampling blurs silence
         os.mkdir(run := os.path.join(self.tmp, "run"), 0o700)
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("WAYLAND", "XDG_"))}
         self.env.update(HOME=self.tmp, XDG_RUNTIME_DIR=run, LANG="C.UTF-8", LC_ALL="C.UTF-8",
@@ -68,7 +69,7 @@ class Desktop:
                 return proc.wait(5)
 
     def start_sound(self):
-        if os.environ.get("MINUTE_ALARM_SOUND_SERVER") == "pipewire":
+        if self.pipewire:
             return self.start_pipewire()
         socket, conf = os.path.join(self.tmp, "pulse"), os.path.join(self.tmp, "pulse.pa")
         with open(conf, "w") as f:
@@ -159,28 +160,45 @@ class Desktop:
                         if e.type == X.KeyPress]
 
     def record(self, sink="null"):
-        # Where it was put: WirePlumber would move it to a new default output's monitor.
-        return Recorder(self.spawn("parec", "--raw", "--latency-msec=5", "--format=s16le",
-                                   f"--rate={RATE}", "--channels=1", "-d", sink + ".monitor",
-                                   "--property=node.dont-reconnect=true", stdout=subprocess.PIPE))
+        # Where it was put: WirePlumber would move it to a new default output's monitor. On
+        # PipeWire a small fragment would hold the whole graph at a small quantum.
+        return Recorder(self.spawn("parec", "--raw", f"--latency-msec={40 if self.pipewire else 5}",
+                                   "--format=s16le",
+                                   f"--rate={self.rate}", "--channels=1", "-d", sink + ".monitor",
+                                   "--property=node.dont-reconnect=true", stdout=subprocess.PIPE),
+                        self.rate)
 
 
 class Recorder:
-    """Reads a sink's monitor; `onsets`: when each sound after `quiet` s of silence first came."""
+    """Reads a sink's monitor; `onsets`: when each sound after `quiet` s of silence first came;
+    `gaps`: for each, the longest run of digital silence in its first `whole` s, in ms. The
+    chime is never silent that long so early: a run of 0.5 ms or more is a buffer the server
+    found empty, heard as a click."""
 
-    def __init__(self, proc, threshold=2000, quiet=0.3):
-        self.proc, self.onsets, self.samples = proc, [], 0
-        threading.Thread(target=self._read, args=(threshold, quiet * RATE), daemon=True).start()
+    def __init__(self, proc, rate, threshold=2000, quiet=0.3, whole=0.8):
+        self.proc, self.rate, self.onsets, self.gaps, self.samples = proc, rate, [], [], 0
+        threading.Thread(target=self._read, args=(threshold, quiet * rate, whole * rate),
+                         daemon=True).start()
         wait(lambda: self.samples, 5, "recorded samples")
 
-    def _read(self, threshold, quiet):
-        last, carry = -quiet - 1, b""
+    def broken(self):
+        return [round(gap, 1) for gap in self.gaps if gap >= 0.5]
+
+    def _read(self, threshold, quiet, whole):
+        last = began = -quiet - whole - 1
+        carry, run = b"", 0
         while read := os.read(self.proc.stdout.fileno(), 4096):
             stamp, data = time.monotonic(), carry + read
-            whole = len(data) // 2 * 2
-            carry = data[whole:]
-            for i, v in enumerate(array.array("h", data[:whole]), self.samples):
+            count = len(data) // 2
+            carry = data[count * 2:]
+            for i, v in enumerate(array.array("h", data[:count * 2]), self.samples):
+                if i - began < whole:
+                    run = run + 1 if v == 0 else 0
+                    self.gaps[-1] = max(self.gaps[-1], run * 1000 / self.rate)
                 if abs(v) > threshold:
-                    self.onsets += [stamp] if i - last > quiet else []
+                    if i - last > quiet:
+                        self.onsets.append(stamp)
+                        self.gaps.append(0)
+                        began, run = i, 0
                     last = i
-            self.samples += whole // 2
+            self.samples += count

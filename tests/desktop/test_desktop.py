@@ -84,6 +84,7 @@ class Basic(Scenario):
         for recorder, tick in ((rec, first), (other, second)):
             self.assertEqual(len(recorder.onsets), 1, "one chime on each output")
             self.heard(recorder, tick)
+            self.assertEqual(recorder.broken(), [], "digital silence (ms) inside the chime")
         self.desk.xdotool("keydown", "F10", "sleep", "1.5", "keyup", "F10")  # the desktop repeats
         self.assertGreater(int(self.text()[0]), 10)
         self.assertFalse({"F9", "F10", "F11"} & set(self.presses()), "keys reached the focused window")

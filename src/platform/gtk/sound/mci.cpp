@@ -10,6 +10,7 @@
 
 #include "platform/gtk/sound/mci_command.h"
 #include "platform/gtk/sound/mci_player.h"
+#include "platform/gtk/sound/pulse_output.h"
 
 namespace minute_alarm::gtk {
 namespace {
@@ -41,9 +42,18 @@ void DeleteMessage(gpointer message) { delete static_cast<std::string*>(message)
 // main thread runs. (g_main_context_invoke would not do: it may run the function right
 // here, on the worker, when no one holds the context.) The worker waits kFaultDelay itself.
 void ReportFromWorker(const std::string& message) {
+  if (message.empty()) {
+    return;  // played
+  }
   WriteOnStderr(message);
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, ReportOnMainThread, new std::string(message),
                   DeleteMessage);
+}
+
+std::unique_ptr<MciPlayer> MakePlayer() {
+  return std::make_unique<MciPlayer>(ReportFromWorker, [](const SoundLibraries& lib) {
+    return std::unique_ptr<SoundOutput>(std::make_unique<PulseOutput>(lib));
+  });
 }
 
 }  // namespace
@@ -63,7 +73,7 @@ int ExecuteMciCommand(const char* command) {
     return 0;
   }
   if (!player) {
-    player = std::make_unique<MciPlayer>(ReportFromWorker);
+    player = MakePlayer();
   }
   player->Play(path);
   return 1;
@@ -74,11 +84,10 @@ void ExpectMciCommand(const char* command, std::int64_t tickMicroseconds) {
   std::string path;
   if (ParseMciCommand(command, parsed).empty() && FindSoundFile(parsed.element, path).empty()) {
     if (!player) {
-      player = std::make_unique<MciPlayer>(ReportFromWorker);
+      player = MakePlayer();
     }
     // g_get_monotonic_time and the steady clock are both CLOCK_MONOTONIC.
-    player->Expect(path,
-                   PulseOutput::Clock::time_point(std::chrono::microseconds(tickMicroseconds)));
+    player->Expect(path, MciPlayer::Clock::time_point(std::chrono::microseconds(tickMicroseconds)));
   }
 }
 

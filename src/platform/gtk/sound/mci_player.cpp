@@ -15,10 +15,12 @@
 namespace minute_alarm::gtk {
 namespace {
 
-using Clock = PulseOutput::Clock;
+using Clock = SoundOutput::Clock;
 
-// Decoded sound is handed over in pieces of this length.
+// Decoded sound is handed over in pieces of this length; the first over a ready stream's
+// silence in a few at once, as much as the buffer it is then given holds.
 constexpr long kPiecesPerSecond = 100;
+constexpr std::size_t kOnsetPieces = 4;
 // A sound expected at a tick is made ready this long before it: the stream made and running,
 // silent, so the tick has only to write. A stream that the tick did not use goes this long
 // after it.
@@ -41,7 +43,8 @@ std::string FileVersion(const std::string& path) {
 
 }  // namespace
 
-MciPlayer::MciPlayer(FaultSink on_fault) : on_fault_(on_fault), worker_([this] { Run(); }) {}
+MciPlayer::MciPlayer(Outcome outcome, MakeOutput makeOutput)
+    : outcome_(outcome), makeOutput_(std::move(makeOutput)), worker_([this] { Run(); }) {}
 
 MciPlayer::~MciPlayer() {
   Stop(std::chrono::milliseconds::zero());
@@ -111,52 +114,51 @@ void MciPlayer::Run() {
       end_.notify_all();
       return;
     }
-    std::string fault;
-    if (pending_) {
-      const Sound sound = *pending_;
-      playing_ = std::exchange(pending_, std::nullopt);
-      interrupt_ = false;
-      lock.unlock();
-      fault = PlayFile(sound, false);
-      lock.lock();
-    } else if (expected_) {
-      const std::optional<Sound> expected = std::exchange(expected_, std::nullopt);
-      if (!expected || Clock::now() >= expected->tick) {
-        continue;  // its tick has gone by
-      }
-      const Sound& sound = *expected;
-      readying_ = sound;
-      interrupt_ = false;
-      lock.unlock();
-      fault = PlayFile(sound, true);
-      lock.lock();
-      readying_.reset();
+    const bool ahead = !pending_;
+    const std::optional<Sound> sound =
+        ahead ? std::exchange(expected_, std::nullopt) : std::exchange(pending_, std::nullopt);
+    if (ahead && Clock::now() >= sound->tick) {
+      continue;  // too late to make ready: the tick's play opens its own stream
     }
+    (ahead ? readying_ : playing_) = sound;
+    interrupt_ = false;
+    lock.unlock();
+    const std::optional<std::string> outcome = PlayFile(*sound, ahead);
+    lock.lock();
+    readying_.reset();
     playing_.reset();
-    // Only now: whoever hears of the fault may well play the same file again at once.
-    if (!fault.empty()) {
-      // Passing it on takes the main loop's lock, which this thread, preempted while holding
-      // it, would keep from the main thread just as the tick is handled.
-      wake_.wait_for(lock, kFaultDelay, [this] { return quit_ || pending_.has_value(); });
-      lock.unlock();
-      on_fault_(fault);
-      lock.lock();
+    if (!outcome) {
+      continue;
     }
+    // Only now: whoever hears of a fault may well play the same file again at once. Passing
+    // it on takes the main loop's lock, which this thread, preempted while holding it, would
+    // keep from the main thread just as the tick is handled.
+    if (!outcome->empty()) {
+      wake_.wait_for(lock, kFaultDelay, [this] { return quit_ || pending_.has_value(); });
+    }
+    lock.unlock();
+    outcome_(*outcome);
+    lock.lock();
   }
 }
 
-bool MciPlayer::AwaitTheTick(const Sound& sound) {
+bool MciPlayer::Claim(const Sound& sound, std::optional<Clock::time_point>& due) {
+  if (!due && pending_ == sound) {
+    // The play's own time to start: what the server has done for it so far is not lost.
+    due = pending_->asked + kStartWithin;
+    playing_ = std::exchange(pending_, std::nullopt);
+    readying_.reset();
+  }
+  return due.has_value();
+}
+
+bool MciPlayer::AwaitTheTick(const Sound& sound, std::optional<Clock::time_point>& due) {
   std::vector<unsigned char> silence(4096, 0);
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
-      if (interrupt_) {
-        return false;
-      }
-      if (pending_ == sound) {
-        playing_ = std::exchange(pending_, std::nullopt);
-        readying_.reset();
-        return true;
+      if (interrupt_ || Claim(sound, due)) {
+        return due.has_value();
       }
     }
     const std::optional<std::size_t> room = output_->Room();
@@ -170,36 +172,58 @@ bool MciPlayer::AwaitTheTick(const Sound& sound) {
   }
 }
 
-std::string MciPlayer::PlayFile(const Sound& sound, bool ahead) {
+std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
+  std::optional<Clock::time_point> due;  // by when the play must start, once it is this one's
+  if (!ahead) {
+    due = sound.asked + kStartWithin;
+  }
   const std::string cannot_play = "Cannot play " + DisplayName(sound.path) + ": ";
+  const auto failed = [&](const std::string& fault) -> std::optional<std::string> {
+    const std::lock_guard lock(mutex_);
+    return Claim(sound, due) ? std::optional(cannot_play + fault) : std::nullopt;
+  };
   std::string fault;
   const SoundLibraries* lib = OpenSoundLibraries(fault);
-  // Made ready ahead, a sound says nothing of its faults: the tick's play will.
   if (lib == nullptr) {
-    return ahead ? std::string() : cannot_play + fault;
+    return failed(fault);
   }
   MpegFile file(*lib);
   if (!file.Open(sound.path, fault)) {
-    return ahead ? std::string() : cannot_play + fault;
+    return failed(fault);
   }
   if (!output_) {
-    output_ = std::make_unique<PulseOutput>(*lib);
+    output_ = makeOutput_(*lib);
     const std::lock_guard lock(mutex_);
     wakeable_ = output_.get();
   }
+  // A stream made ready ahead is wanted until shortly after its tick; once the tick's play
+  // has come, until the play's own time is up.
+  const SoundOutput::Deadline deadline = [&]() -> std::optional<Clock::time_point> {
+    const std::lock_guard lock(mutex_);
+    if (interrupt_ || Claim(sound, due)) {
+      return interrupt_ ? std::nullopt : due;
+    }
+    if (Clock::now() >= sound.tick + kUnusedAfter) {
+      return std::nullopt;
+    }
+    return sound.tick + kUnusedAfter;
+  };
   const pa_sample_spec& format = file.Format();
-  if (!output_->Open(format, ahead ? sound.tick : sound.asked + kStartWithin, ahead, interrupt_,
-                     fault)) {
-    return interrupt_ || ahead ? std::string() : cannot_play + fault;
+  if (!output_->Open(format, deadline, fault)) {
+    return fault.empty() ? std::nullopt : failed(fault);
   }
-  if (ahead && !AwaitTheTick(sound)) {
+  if (!due && !AwaitTheTick(sound, due)) {
     output_->Close();
-    return {};
+    return std::nullopt;
   }
   const std::string stopped =
       "Playback of " + DisplayName(sound.path) + " failed: the sound server ";
   const std::size_t frame = lib->pa_frame_size(&format);
-  std::vector<unsigned char> piece(frame * (format.rate / kPiecesPerSecond));
+  const std::size_t pieceBytes = frame * (format.rate / kPiecesPerSecond);
+  std::vector<unsigned char> piece(pieceBytes * kOnsetPieces);
+  // The first sound goes over any silence the stream ran, from where the server reads, and
+  // then the stream is given a buffer that a busy machine cannot empty.
+  bool onset = true;
   bool heard_any = false;
   std::string damage;
   while (!interrupt_) {
@@ -207,10 +231,8 @@ std::string MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     if (!room) {
       return stopped + "stopped (" + output_->Error() + ").";
     }
-    // A piece at most, and never more than the server has room for, whatever it granted;
-    // the first over the silence of a stream made ready, from where the server reads.
-    const std::size_t wanted =
-        (heard_any || !ahead ? std::min(*room, piece.size()) : piece.size()) / frame * frame;
+    // A piece at most, and never more than the server has room for, whatever it granted.
+    const std::size_t wanted = (onset ? piece.size() : std::min(*room, pieceBytes)) / frame * frame;
     if (wanted == 0) {
       if (!output_->Wait(Clock::now() + kStallLimit) && !interrupt_) {
         output_->Drop();
@@ -221,8 +243,11 @@ std::string MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     std::size_t decoded = 0;
     const MpegFile::Read read = file.Next(piece.data(), wanted, decoded, damage);
     if (decoded > 0) {
-      if (!output_->Write(piece.data(), decoded, ahead && !heard_any)) {
+      if (!output_->Write(piece.data(), decoded, onset)) {
         return stopped + "stopped (" + output_->Error() + ").";
+      }
+      if (std::exchange(onset, false)) {
+        output_->Settle();
       }
       heard_any = true;
     }
@@ -230,18 +255,20 @@ std::string MciPlayer::PlayFile(const Sound& sound, bool ahead) {
       break;
     }
   }
-  if (interrupt_) {
-    return {};
-  }
-  if (!heard_any) {
-    output_->Close();
-    return cannot_play + (damage.empty() ? "it holds no sound." : damage);
+  if (interrupt_ || !heard_any) {
+    output_->Close();  // a sound that gives way to another leaves no stream behind
+    return interrupt_
+               ? std::nullopt
+               : std::optional(cannot_play + (damage.empty() ? "it holds no sound." : damage));
   }
   // A server that stops answering now keeps what it has, and this connection with it.
   if (!output_->Drain(Clock::now() + kStallLimit, interrupt_)) {
     output_->Drop();
   }
   output_->Close();
+  if (interrupt_) {
+    return std::nullopt;
+  }
   return damage.empty() ? damage : cannot_play + damage;
 }
 

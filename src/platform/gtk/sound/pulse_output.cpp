@@ -7,11 +7,14 @@ namespace minute_alarm::gtk {
 
 namespace {
 
-// The server's buffer for our stream. Small, so the chime starts as soon as it is written
-// and stops soon after it is interrupted.
-constexpr pa_usec_t kTargetLatencyUsec = 30'000;
-// A stream made ready ahead asks for the least: on PipeWire it sets the graph's cycle.
-constexpr pa_usec_t kQuickLatencyUsec = 5'000;
+// A new stream asks for the least the server gives (pipewire-pulse: 5 ms), so its sound starts
+// as soon as it is written. On PipeWire that request sets the whole graph's cycle, the game's
+// sound included, so it is held only until the sound has begun.
+constexpr pa_usec_t kOnsetLatencyUsec = 5'000;
+// Then: enough that a worker kept from the processor by a busy machine for some tens of
+// milliseconds does not find the buffer empty, which a listener hears as a click; and on
+// PipeWire the graph's cycle goes back to its default (1024 frames at 48 kHz, from 60 ms up).
+constexpr pa_usec_t kSafeLatencyUsec = 100'000;
 // A live server takes a disconnect within a few milliseconds.
 constexpr std::chrono::milliseconds kCloseWithin{200};
 
@@ -25,69 +28,93 @@ PulseOutput::~PulseOutput() {
   lib_.pa_mainloop_free(loop_);
 }
 
+void PulseOutput::Wakeup() {
+  woken_ = true;
+  lib_.pa_mainloop_wakeup(loop_);
+}
+
 bool PulseOutput::Wait(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
   if (left <= 0) {
     return false;
   }
-  return lib_.pa_mainloop_prepare(loop_, static_cast<int>(std::min<long long>(left, INT_MAX))) >=
-             0 &&
-         lib_.pa_mainloop_poll(loop_) >= 0 && lib_.pa_mainloop_dispatch(loop_) >= 0;
+  // Preparing empties the loop's wake-up pipe: a Wakeup just before would be lost, so it is
+  // looked for again between the two.
+  if (lib_.pa_mainloop_prepare(loop_, static_cast<int>(std::min<long long>(left, INT_MAX))) < 0) {
+    return false;
+  }
+  if (woken_.exchange(false)) {
+    lib_.pa_mainloop_wakeup(loop_);
+  }
+  const bool polled = lib_.pa_mainloop_poll(loop_) >= 0;
+  woken_ = false;  // what it was woken for, the caller looks at next
+  return lib_.pa_mainloop_dispatch(loop_) >= 0 && polled;
 }
 
-bool PulseOutput::Connect(Clock::time_point deadline, const std::atomic<bool>& stop) {
+bool PulseOutput::WaitWhile(const std::function<bool()>& busy, const Deadline& deadline) {
+  while (busy()) {
+    const std::optional<Clock::time_point> until = deadline();
+    if (!until || !Wait(*until)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PulseOutput::Connect(const Deadline& deadline) {
   // Hears of a connection closed meanwhile.
   lib_.pa_mainloop_prepare(loop_, 0);
   lib_.pa_mainloop_poll(loop_);
   lib_.pa_mainloop_dispatch(loop_);
-  if (context_ != nullptr && lib_.pa_context_get_state(context_) == PA_CONTEXT_READY) {
-    return true;
+  if (context_ != nullptr && !PA_CONTEXT_IS_GOOD(lib_.pa_context_get_state(context_))) {
+    Drop();
   }
-  Drop();
-  context_ = lib_.pa_context_new(lib_.pa_mainloop_get_api(loop_), "Minute Alarm");
-  if (context_ == nullptr ||
-      lib_.pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-    return false;
-  }
-  for (;;) {
-    const pa_context_state_t state = lib_.pa_context_get_state(context_);
-    if (state == PA_CONTEXT_READY) {
-      return true;
-    }
-    if (!PA_CONTEXT_IS_GOOD(state) || stop || !Wait(deadline)) {
+  if (context_ == nullptr) {
+    context_ = lib_.pa_context_new(lib_.pa_mainloop_get_api(loop_), "Minute Alarm");
+    if (context_ == nullptr ||
+        lib_.pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
       return false;
     }
   }
+  const auto state = [this] { return lib_.pa_context_get_state(context_); };
+  WaitWhile([&] { return state() != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state()); }, deadline);
+  return state() == PA_CONTEXT_READY;
 }
 
-bool PulseOutput::Open(const pa_sample_spec& format, Clock::time_point deadline, bool quick,
-                       const std::atomic<bool>& stop, std::string& fault) {
-  Close();
+pa_buffer_attr PulseOutput::Buffering(pa_usec_t latency) const {
   pa_buffer_attr buffering;
-  buffering.maxlength = static_cast<std::uint32_t>(-1);
-  buffering.tlength = static_cast<std::uint32_t>(
-      lib_.pa_usec_to_bytes(quick ? kQuickLatencyUsec : kTargetLatencyUsec, &format));
-  buffering.prebuf = static_cast<std::uint32_t>(-1);
-  buffering.minreq = static_cast<std::uint32_t>(-1);
-  buffering.fragsize = static_cast<std::uint32_t>(-1);
+  buffering.maxlength = buffering.prebuf = buffering.minreq = buffering.fragsize =
+      static_cast<std::uint32_t>(-1);
+  buffering.tlength = static_cast<std::uint32_t>(lib_.pa_usec_to_bytes(latency, &format_));
+  return buffering;
+}
+
+bool PulseOutput::Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) {
+  Close();
+  format_ = format;
+  const pa_buffer_attr buffering = Buffering(kOnsetLatencyUsec);
   std::string why;
   bool late = false;
-  for (int attempt = 0; attempt < 2 && !stop; ++attempt) {
-    if (Connect(deadline, stop)) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (Connect(deadline)) {
       stream_ = lib_.pa_stream_new(context_, "alarm", &format, nullptr);
       if (stream_ != nullptr &&
-          lib_.pa_stream_connect_playback(stream_, nullptr, &buffering,
-                                          quick ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS,
+          lib_.pa_stream_connect_playback(stream_, nullptr, &buffering, PA_STREAM_ADJUST_LATENCY,
                                           nullptr, nullptr) >= 0) {
-        while (lib_.pa_stream_get_state(stream_) == PA_STREAM_CREATING && !stop && Wait(deadline)) {
-        }
-        if (lib_.pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        const auto state = [this] { return lib_.pa_stream_get_state(stream_); };
+        WaitWhile([&] { return state() == PA_STREAM_CREATING; }, deadline);
+        if (state() == PA_STREAM_READY) {
           return true;
         }
       }
     }
-    late = Clock::now() >= deadline;
+    const std::optional<Clock::time_point> until = deadline();
+    if (!until) {
+      Close();  // no longer wanted: a connection still being made is kept for the next
+      return false;
+    }
+    late = Clock::now() >= *until;
     why = Error();
     if (late || context_ == nullptr) {
       break;
@@ -97,12 +124,20 @@ bool PulseOutput::Open(const pa_sample_spec& format, Clock::time_point deadline,
       break;  // the server is there and refused the stream: no second try will do
     }
   }
-  if (!stop) {
-    fault = late ? std::string("the sound server did not answer in time; the alarm was dropped.")
-                 : "no sound server could be reached (" + why + ").";
-  }
+  fault = late ? std::string("the sound server did not answer in time; the alarm was dropped.")
+               : "no sound server could be reached (" + why + ").";
   Drop();  // a server that did not answer may answer later: nothing of this play is left
   return false;
+}
+
+void PulseOutput::Settle() {
+  const pa_buffer_attr buffering = Buffering(kSafeLatencyUsec);
+  pa_operation* const settled =
+      stream_ != nullptr ? lib_.pa_stream_set_buffer_attr(stream_, &buffering, nullptr, nullptr)
+                         : nullptr;
+  if (settled != nullptr) {
+    lib_.pa_operation_unref(settled);
+  }
 }
 
 std::optional<std::size_t> PulseOutput::Room() const {

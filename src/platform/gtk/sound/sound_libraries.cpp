@@ -59,6 +59,7 @@ Opened Open() {
       MINUTE_ALARM_FIND(pulse, pa_stream_get_state) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_writable_size) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_write) && MINUTE_ALARM_FIND(pulse, pa_stream_drain) &&
+      MINUTE_ALARM_FIND(pulse, pa_stream_set_buffer_attr) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_disconnect) && MINUTE_ALARM_FIND(pulse, pa_stream_unref) &&
       MINUTE_ALARM_FIND(pulse, pa_operation_get_state) &&
       MINUTE_ALARM_FIND(pulse, pa_operation_unref) && MINUTE_ALARM_FIND(pulse, pa_strerror) &&

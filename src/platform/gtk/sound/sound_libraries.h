@@ -46,6 +46,7 @@ struct SoundLibraries {
   decltype(&::pa_stream_writable_size) pa_stream_writable_size;
   decltype(&::pa_stream_write) pa_stream_write;
   decltype(&::pa_stream_drain) pa_stream_drain;
+  decltype(&::pa_stream_set_buffer_attr) pa_stream_set_buffer_attr;
   decltype(&::pa_stream_disconnect) pa_stream_disconnect;
   decltype(&::pa_stream_unref) pa_stream_unref;
   decltype(&::pa_operation_get_state) pa_operation_get_state;

@@ -7,6 +7,7 @@ import harness as h  # noqa: E402
 
 PROGRAM, TITLE, NAME = None, "hot key F11", "Minute Alarm"
 HERE = os.path.dirname(os.path.abspath(__file__))
+CHIME = os.path.join(os.path.dirname(os.path.dirname(HERE)), "assets", "test.mp3")
 
 
 class Scenario(unittest.TestCase):
@@ -14,14 +15,16 @@ class Scenario(unittest.TestCase):
         self.desk = h.Desktop()
         self.addCleanup(self.desk.close)
 
-    def launch(self, sound=None, title=TITLE, **env):
-        # Through a link, as from /usr/bin: the program looks for its sound beside itself.
-        os.symlink(PROGRAM, program := os.path.join(self.desk.tmp, "minute-alarm"))
+    def launch(self, sound=None, title=TITLE, folder="copy", **env):
+        program = PROGRAM
         if sound:  # a copy of the program, beside a test.mp3 of its own
-            os.mkdir(folder := os.path.join(self.desk.tmp, "copy"))
+            os.makedirs(folder := os.path.join(self.desk.tmp, folder))
             program = shutil.copy(PROGRAM, folder)
+            shutil.copy(os.path.join(os.path.dirname(PROGRAM), "io.github.minutealarm.MinuteAlarm.png"), folder)
             sound(os.path.join(folder, "test.mp3"))
-        self.proc = self.desk.spawn(program, **env)
+        # Through a link, as from /usr/bin: the program looks for its sound beside itself.
+        os.symlink(program, link := os.path.join(self.desk.tmp, "minute-alarm"))
+        self.proc = self.desk.spawn(link, **env)
         self.addCleanup(lambda: self.assertNotRegex(open(self.proc.log).read(), "Sanitizer|runtime error"))
         self.addCleanup(self.desk.stop, self.proc)
         self.win = h.wait(lambda: self.desk.windows(self.proc.pid, title), 15, title)[0]
@@ -54,7 +57,10 @@ class Scenario(unittest.TestCase):
 class Basic(Scenario):
     def test_keys_chime_output_device_stop_repeat_and_close(self):
         # A Wayland session whose portal has no keys; a GDK_BACKEND from a profile is no matter.
-        self.launch(WAYLAND_DISPLAY="wayland-0", GDK_BACKEND="wayland")
+        # The program lies deep in folders of long names in other scripts.
+        deep = "/".join(("鬧鐘響了" * 20, "будильник" * 13, "鬧鐘響了" * 20))
+        self.launch(lambda path: shutil.copy(CHIME, path), folder=deep,
+                    WAYLAND_DISPLAY="wayland-0", GDK_BACKEND="wayland")
         self.assertIn("no desktop portal offers global shortcuts", open(self.proc.log).read())
         rec = self.desk.record()
         self.assertEqual((self.win.get_geometry().width, self.win.get_geometry().height), (236, 80))

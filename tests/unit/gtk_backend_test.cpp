@@ -1,13 +1,21 @@
 // The Linux backend's reading of the play command and its checks of the sound file, whose
-// faults the user reads in the error box; and of the names the desktop portal sends.
+// faults the user reads in the error box; the player's decisions against a scripted sound
+// server; and the names the desktop portal sends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "platform/gtk/keys/shortcut_list.h"
+#include "platform/gtk/program_files.h"
 #include "platform/gtk/sound/mci_command.h"
+#include "platform/gtk/sound/mci_player.h"
+#include "platform/gtk/sound/pulse_output.h"
+#include "platform/utf_text.h"
 
 namespace minute_alarm::gtk {
 namespace {
@@ -40,6 +48,7 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
       {"play " + file("limit.mp3", kMaxSoundFileBytes), dir / "limit.mp3"},
       {"play ", "needs the name of a sound file; the sound file may be missing."},
       {"play \"/a.mp3\" wait", "Unexpected text after the file name: \"wait\""},
+      {"play \"/x\"y z/a.mp3\"", "/x\"y z/a.mp3\": the file does not exist."},
       {"playx /a.mp3", "Unknown command \"playx\""},
       {"play " + file("huge.mp3", kMaxSoundFileBytes + 1), "too large for an alarm sound (64 MiB"},
       {"play " + file("empty.mp3", 0), "empty.mp3\": the file is empty."},
@@ -55,6 +64,221 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
     EXPECT_TRUE(fault.empty() || path.empty()) << c.command;
   }
   fs::remove_all(dir);
+}
+
+// Long folder names in other scripts, alone and nested past the 255 characters of the buffer.
+TEST(ShortPath, FitsTheBufferAndNamesTheSameFileWhateverTheFoldersNames) {
+  const fs::path base = fs::temp_directory_path() / ("short " + std::to_string(getpid()));
+  std::string cyrillic, cjk;
+  for (int i = 0; i < 12; ++i) {
+    cyrillic += "будильник_", cjk += i < 10 ? "鬧鐘響了鬧鐘響了" : "";  // 228 and 240 bytes
+  }
+  for (const fs::path& dir : {base / "a \"b\"", base / cyrillic, base / cjk / cyrillic}) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "test.mp3") << "x";
+    std::u16string buffer(255, u' ');
+    const std::uint32_t length =
+        ShortPath(Utf16FromUtf8((dir / "test.mp3").string()), buffer.data(), 255);
+    ASSERT_TRUE(length > 0 && length < 255 && buffer[length] == u'\0') << dir;
+    const std::string form = Utf8FromUtf16(buffer.substr(0, length));
+    EXPECT_TRUE(fs::equivalent(form, dir / "test.mp3")) << form;
+    const std::string canonical = fs::canonical(dir / "test.mp3");  // readable where it fits
+    EXPECT_EQ(form == canonical, Utf16FromUtf8(canonical).size() < 255) << form;
+    const std::u16string before = buffer;
+    EXPECT_EQ(ShortPath(Utf16FromUtf8((dir / "none.mp3").string()), buffer.data(), 255), 0U);
+    EXPECT_EQ(buffer, before);
+  }
+  fs::remove_all(base);
+}
+
+using Clock = SoundOutput::Clock;
+using std::chrono::milliseconds;
+
+// A sound server that plays what it is given four times as fast as a real one, and logs what
+// the player asks of it: "open", "silence", "write" ("@read" over what it holds), "settle",
+// "drain", "close", "drop"; a repeat is logged once. The chime ends in silence of its own.
+struct Server final : SoundOutput {
+  milliseconds openTakes{0};
+  bool refuses = false;
+  int writesBeforeGone = 1 << 30;
+  std::string log;
+  std::mutex mutex;  // guards log and woken
+  std::condition_variable changed;
+  bool woken = false;
+  double bytesPerMs = 0, held = 0, room = 0;
+  Clock::time_point played = Clock::now();
+
+  void Log(const std::string& what) {
+    const std::lock_guard lock(mutex);
+    if (!log.ends_with(what)) {
+      log += " " + what;
+    }
+    changed.notify_all();
+  }
+  bool Logged(const std::string& what) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(3), [&] { return log.ends_with(what); });
+  }
+  void Wakeup() override {
+    const std::lock_guard lock(mutex);
+    woken = true;
+    changed.notify_all();
+  }
+  bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) override {
+    Log("open");
+    bytesPerMs = format.rate * format.channels * 2 / 1000.0 * 4, room = 20 * bytesPerMs;
+    for (const auto ready = Clock::now() + openTakes; Clock::now() < ready;) {
+      const std::optional<Clock::time_point> until = deadline();
+      if (!until || (!Wait(std::min(*until, ready)) && Clock::now() >= *until)) {
+        fault = until ? "late" : "";
+        return false;
+      }
+    }
+    fault = refuses ? "refused" : "";
+    return !refuses;
+  }
+  void Settle() override { Log("settle"), room = 100 * bytesPerMs; }
+  std::optional<std::size_t> Room() const override {
+    return writesBeforeGone < 0 ? std::nullopt : std::optional(std::size_t(room - held));
+  }
+  bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
+    const auto* first = static_cast<const char*>(data);
+    --writesBeforeGone;
+    Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence"
+        : atReadIndex                                                    ? "write@read"
+                                                                         : "write");
+    held = atReadIndex ? double(bytes) : held + double(bytes);
+    return true;
+  }
+  bool Wait(Clock::time_point deadline) override {
+    std::unique_lock lock(mutex);
+    changed.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)),
+                       [this] { return woken; });
+    woken = false;
+    const auto now = Clock::now();
+    held = std::max(0.0, held - (now - played) / milliseconds(1) * bytesPerMs);
+    played = now;
+    return now < deadline;
+  }
+  bool Drain(Clock::time_point deadline, const std::atomic<bool>& stop) override {
+    Log("drain");
+    while (held > 0 && !stop && Wait(deadline)) {
+    }
+    return true;
+  }
+  void Close() override { Log("close"); }
+  void Drop() override { Log("drop"); }
+  std::string Error() const override { return "gone"; }
+};
+
+Clock::time_point Soon() { return Clock::now() + milliseconds(300); }
+std::mutex outcomesMutex;
+std::vector<std::string> outcomes;
+
+TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
+  const fs::path dir = fs::temp_directory_path() / ("player " + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string chime = dir / "test.mp3", noise = dir / "noise.mp3";
+  fs::copy_file(CHIME, chime);
+  std::ofstream(noise) << std::string(4096, 'x');
+  const struct Case {
+    const char* name;
+    void (*script)(Server&);
+    void (*steps)(MciPlayer&, Server&, const std::string& chime, const std::string& noise);
+    const char* log;
+    std::string outcome;  // "Cannot play …" shortened to its end; "" played whole
+  } cases[] = {{"play", [](Server&) {}, [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); },
+                " open write@read settle write silence drain close", ""},
+               {"expect, play", [](Server&) {},
+                [](MciPlayer& p, Server& s, auto& c, auto&) {
+                  p.Expect(c, Soon());
+                  ASSERT_TRUE(s.Logged("silence"));
+                  p.Play(c);
+                },
+                " open silence write@read settle write silence drain close", ""},
+               {"expect, no play", [](Server&) {},
+                [](MciPlayer& p, Server& s, auto& c, auto&) {
+                  p.Expect(c, Soon());
+                  ASSERT_TRUE(s.Logged("close"));
+                },
+                " open silence close", "none"},
+               {"expected too late: made at the play", [](Server&) {},
+                [](MciPlayer& p, Server&, auto& c, auto&) {
+                  p.Expect(c, Clock::now() - milliseconds(1));
+                  p.Play(c);
+                },
+                " open write@read settle write silence drain close", ""},
+               {"a slow server: the play takes over the stream being made",
+                [](Server& s) { s.openTakes = milliseconds(600); },
+                [](MciPlayer& p, Server& s, auto& c, auto&) {
+                  p.Expect(c, Soon());
+                  ASSERT_TRUE(s.Logged("open"));
+                  p.Play(c);
+                },
+                " open write@read settle write silence drain close", ""},
+               {"a server that does not answer within a second of the play",
+                [](Server& s) { s.openTakes = milliseconds(5000); },
+                [](MciPlayer& p, Server& s, auto& c, auto&) {
+                  p.Expect(c, Soon());
+                  ASSERT_TRUE(s.Logged("open"));
+                  p.Play(c);
+                },
+                " open", "late"},
+               {"file replaced after it was made ready", [](Server&) {},
+                [](MciPlayer& p, Server& s, auto& c, auto&) {
+                  p.Expect(c, Soon());
+                  ASSERT_TRUE(s.Logged("silence"));
+                  fs::copy_file(CHIME, c, fs::copy_options::overwrite_existing);
+                  p.Play(c);
+                },
+                " open silence close open write@read settle write silence drain close", ""},
+               {"interrupted by a file that cannot play", [](Server&) {},
+                [](MciPlayer& p, Server& s, auto& c, auto& n) {
+                  p.Play(c);
+                  ASSERT_TRUE(s.Logged(" write"));
+                  p.Play(n);
+                },
+                " open write@read settle write close", "it is not MPEG audio, or it is damaged."},
+               {"no server", [](Server& s) { s.refuses = true; },
+                [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); }, " open", "refused"},
+               {"server gone while playing", [](Server& s) { s.writesBeforeGone = 3; },
+                [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); },
+                " open write@read settle write close", "the sound server stopped (gone)."}};
+  for (const Case& c : cases) {
+    outcomes.clear();
+    auto made = std::make_unique<Server>();
+    Server& server = *made;
+    c.script(server);
+    {
+      MciPlayer player(
+          [](const std::string& outcome) {
+            const std::lock_guard lock(outcomesMutex);
+            outcomes.push_back(outcome);
+          },
+          [&](const SoundLibraries&) { return std::unique_ptr<SoundOutput>(std::move(made)); });
+      c.steps(player, server, chime, noise);
+      for (const auto end = Clock::now() + std::chrono::seconds(3);
+           outcomes.empty() && c.outcome != "none" && Clock::now() < end;) {
+        std::this_thread::sleep_for(milliseconds(1));
+      }
+      const std::lock_guard lock(server.mutex);
+      const std::lock_guard outcomesLock(outcomesMutex);
+      const std::string outcome = outcomes.empty() ? "none" : outcomes.back();
+      EXPECT_EQ(server.log, c.log) << c.name;
+      EXPECT_TRUE(c.outcome.empty() ? outcome.empty() : outcome.ends_with(c.outcome))
+          << c.name << ": " << outcome;
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Player, AWakeUpJustBeforeTheServersLoopWaitsIsNotLost) {
+  std::string fault;
+  PulseOutput output(*OpenSoundLibraries(fault));
+  output.Wakeup();
+  const auto begun = Clock::now();
+  output.Wait(begun + std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - begun, milliseconds(500));
 }
 
 }  // namespace

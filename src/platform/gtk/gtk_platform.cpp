@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_platform.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/gtk/program_files.h"
@@ -118,13 +117,7 @@ char16_t GtkPlatform::PathSeparator() { return u'/'; }
 
 std::uint32_t GtkPlatform::GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                              std::uint32_t length) {
-  // The URI is ASCII: one UTF-16 unit per byte.
-  std::string uri(length, '\0');
-  const std::uint32_t written = ShortPathUri(Utf8FromUtf16(longPath).c_str(), uri.data(), length);
-  if (written > 0) {
-    std::copy_n(uri.begin(), written + 1, buffer);
-  }
-  return written;
+  return ShortPath(longPath, buffer, length);
 }
 
 void GtkPlatform::ExpectCommand(std::u16string_view command) {

@@ -3,10 +3,10 @@
 //
 //   play <element>
 //
-// where <element> is a file URI ("file:///opt/minute%20alarm/test.mp3", the form the
-// program's short paths take on Linux) or a plain path, either of them optionally in double
-// quotes. The call returns at once; a worker thread decodes the MPEG audio file with
-// libmpg123 and plays it through PulseAudio on the default sink of the moment.
+// where <element> is a path (the program's short paths on Linux are canonical ones, or a form
+// through a descriptor) or a file URI ("file:///opt/minute%20alarm/test.mp3"), either of them
+// optionally in double quotes. The call returns at once; a worker thread decodes the MPEG audio
+// file with libmpg123 and plays it through PulseAudio on the default sink of the moment.
 //
 // - A play of the element that is still playing (or about to) lets it go on: no restart,
 //   no second stream; but a file replaced or rewritten since is played afresh. A play of

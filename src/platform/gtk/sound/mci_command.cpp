@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace minute_alarm::gtk {
 namespace {
@@ -60,8 +62,9 @@ std::string ParseMciCommand(std::string_view command, MciCommand& parsed) {
 
   std::string_view element = TrimBlanks(command.substr(verb_end));
   if (!element.empty() && element.front() == '"') {
-    const std::size_t close = element.find('"', 1);
-    if (close == std::string_view::npos) {
+    // The last quote closes it: a folder's name may hold one.
+    const std::size_t close = element.find_last_of('"');
+    if (close == 0) {
       return "The file name " + std::string(element) + " lacks its closing quote.";
     }
     std::string_view rest = TrimBlanks(element.substr(close + 1));
@@ -82,7 +85,10 @@ std::string ParseMciCommand(std::string_view command, MciCommand& parsed) {
 }
 
 std::string DisplayName(const std::string& path) {
-  gchar* name = g_filename_display_name(path.c_str());
+  // A short form through a descriptor is named as the user knows the file.
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                         &std::free);
+  gchar* name = g_filename_display_name(real ? real.get() : path.c_str());
   std::string result = Quoted(name);
   g_free(name);
   return result;

@@ -18,7 +18,7 @@ struct MciCommand {
 
 // Splits "play <element>" into its parts. The verb is matched regardless of case; an
 // unquoted element runs to the end of the line (so a path with spaces still works), a
-// quoted one to its closing quote.
+// quoted one to its last quote.
 std::string ParseMciCommand(std::string_view command, MciCommand& parsed);
 
 // Turns an element (a file URI or a path) into a local file name and checks that it names a

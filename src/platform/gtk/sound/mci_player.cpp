@@ -229,6 +229,7 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
   while (!interrupt_) {
     const std::optional<std::size_t> room = output_->Room();
     if (!room) {
+      output_->Close();
       return stopped + "stopped (" + output_->Error() + ").";
     }
     // A piece at most, and never more than the server has room for, whatever it granted.
@@ -244,6 +245,7 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     const MpegFile::Read read = file.Next(piece.data(), wanted, decoded, damage);
     if (decoded > 0) {
       if (!output_->Write(piece.data(), decoded, onset)) {
+        output_->Close();
         return stopped + "stopped (" + output_->Error() + ").";
       }
       if (std::exchange(onset, false)) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/gtk/keys/shortcut_list.h"
@@ -94,13 +95,12 @@ TEST(ShortPath, FitsTheBufferAndNamesTheSameFileWhateverTheFoldersNames) {
 using Clock = SoundOutput::Clock;
 using std::chrono::milliseconds;
 
-// A sound server that plays what it is given four times as fast as a real one, and logs what
-// the player asks of it: "open", "silence", "write" ("@read" over what it holds), "settle",
-// "drain", "close", "drop"; a repeat is logged once. The chime ends in silence of its own.
+// A sound server that plays four times as fast as a real one and logs what the player asks of
+// it, once for a repeat: open, silence, write ("@read": over what it holds), settle, drain,
+// close, drop. The chime ends in silence of its own.
 struct Server final : SoundOutput {
   milliseconds openTakes{0};
-  bool refuses = false;
-  int writesBeforeGone = 1 << 30;
+  int writesLeft = 1 << 30;  // then it is gone; none: it refuses the stream
   std::string log;
   std::mutex mutex;  // guards log and woken
   std::condition_variable changed;
@@ -110,9 +110,7 @@ struct Server final : SoundOutput {
 
   void Log(const std::string& what) {
     const std::lock_guard lock(mutex);
-    if (!log.ends_with(what)) {
-      log += " " + what;
-    }
+    log += log.ends_with(what) ? "" : " " + what;
     changed.notify_all();
   }
   bool Logged(const std::string& what) {
@@ -130,20 +128,18 @@ struct Server final : SoundOutput {
     for (const auto ready = Clock::now() + openTakes; Clock::now() < ready;) {
       const std::optional<Clock::time_point> until = deadline();
       if (!until || (!Wait(std::min(*until, ready)) && Clock::now() >= *until)) {
-        fault = until ? "late" : "";
-        return false;
+        return fault = until ? "late" : "", false;
       }
     }
-    fault = refuses ? "refused" : "";
-    return !refuses;
+    return fault = writesLeft == 0 ? "refused" : "", writesLeft != 0;
   }
   void Settle() override { Log("settle"), room = 100 * bytesPerMs; }
   std::optional<std::size_t> Room() const override {
-    return writesBeforeGone < 0 ? std::nullopt : std::optional(std::size_t(room - held));
+    return writesLeft < 0 ? std::nullopt : std::optional(std::size_t(room - held));
   }
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
     const auto* first = static_cast<const char*>(data);
-    --writesBeforeGone;
+    --writesLeft;
     Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence"
         : atReadIndex                                                    ? "write@read"
                                                                          : "write");
@@ -155,10 +151,9 @@ struct Server final : SoundOutput {
     changed.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)),
                        [this] { return woken; });
     woken = false;
-    const auto now = Clock::now();
-    held = std::max(0.0, held - (now - played) / milliseconds(1) * bytesPerMs);
-    played = now;
-    return now < deadline;
+    const auto now = std::exchange(played, Clock::now());
+    held = std::max(0.0, held - (played - now) / milliseconds(1) * bytesPerMs);
+    return played < deadline;
   }
   bool Drain(Clock::time_point deadline, const std::atomic<bool>& stop) override {
     Log("drain");
@@ -171,103 +166,71 @@ struct Server final : SoundOutput {
   std::string Error() const override { return "gone"; }
 };
 
-Clock::time_point Soon() { return Clock::now() + milliseconds(300); }
 std::mutex outcomesMutex;
 std::vector<std::string> outcomes;
 
+// Steps: "expect" (300 ms ahead) or "expect-late" the chime, "play" it, "noise": play a file
+// that is no sound, "replace" the chime's file, "~WHAT": wait until the server logged WHAT.
 TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
   const fs::path dir = fs::temp_directory_path() / ("player " + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string chime = dir / "test.mp3", noise = dir / "noise.mp3";
   fs::copy_file(CHIME, chime);
   std::ofstream(noise) << std::string(4096, 'x');
-  const struct Case {
-    const char* name;
-    void (*script)(Server&);
-    void (*steps)(MciPlayer&, Server&, const std::string& chime, const std::string& noise);
-    const char* log;
-    std::string outcome;  // "Cannot play …" shortened to its end; "" played whole
-  } cases[] = {{"play", [](Server&) {}, [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); },
-                " open write@read settle write silence drain close", ""},
-               {"expect, play", [](Server&) {},
-                [](MciPlayer& p, Server& s, auto& c, auto&) {
-                  p.Expect(c, Soon());
-                  ASSERT_TRUE(s.Logged("silence"));
-                  p.Play(c);
-                },
-                " open silence write@read settle write silence drain close", ""},
-               {"expect, no play", [](Server&) {},
-                [](MciPlayer& p, Server& s, auto& c, auto&) {
-                  p.Expect(c, Soon());
-                  ASSERT_TRUE(s.Logged("close"));
-                },
-                " open silence close", "none"},
-               {"expected too late: made at the play", [](Server&) {},
-                [](MciPlayer& p, Server&, auto& c, auto&) {
-                  p.Expect(c, Clock::now() - milliseconds(1));
-                  p.Play(c);
-                },
-                " open write@read settle write silence drain close", ""},
-               {"a slow server: the play takes over the stream being made",
-                [](Server& s) { s.openTakes = milliseconds(600); },
-                [](MciPlayer& p, Server& s, auto& c, auto&) {
-                  p.Expect(c, Soon());
-                  ASSERT_TRUE(s.Logged("open"));
-                  p.Play(c);
-                },
-                " open write@read settle write silence drain close", ""},
-               {"a server that does not answer within a second of the play",
-                [](Server& s) { s.openTakes = milliseconds(5000); },
-                [](MciPlayer& p, Server& s, auto& c, auto&) {
-                  p.Expect(c, Soon());
-                  ASSERT_TRUE(s.Logged("open"));
-                  p.Play(c);
-                },
-                " open", "late"},
-               {"file replaced after it was made ready", [](Server&) {},
-                [](MciPlayer& p, Server& s, auto& c, auto&) {
-                  p.Expect(c, Soon());
-                  ASSERT_TRUE(s.Logged("silence"));
-                  fs::copy_file(CHIME, c, fs::copy_options::overwrite_existing);
-                  p.Play(c);
-                },
-                " open silence close open write@read settle write silence drain close", ""},
-               {"interrupted by a file that cannot play", [](Server&) {},
-                [](MciPlayer& p, Server& s, auto& c, auto& n) {
-                  p.Play(c);
-                  ASSERT_TRUE(s.Logged(" write"));
-                  p.Play(n);
-                },
-                " open write@read settle write close", "it is not MPEG audio, or it is damaged."},
-               {"no server", [](Server& s) { s.refuses = true; },
-                [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); }, " open", "refused"},
-               {"server gone while playing", [](Server& s) { s.writesBeforeGone = 3; },
-                [](MciPlayer& p, Server&, auto& c, auto&) { p.Play(c); },
-                " open write@read settle write close", "the sound server stopped (gone)."}};
-  for (const Case& c : cases) {
+  const std::string played = " write@read settle write silence drain close";
+  const struct {
+    std::string steps;
+    int openTakesMs, writes;
+    std::string log;
+    const char* outcome;  // the end of the fault; "" played whole; none: nothing said
+  } cases[] = {{"play", 0, -1, " open" + played, ""},
+               {"expect ~silence play", 0, -1, " open silence" + played, ""},
+               {"expect ~close", 0, -1, " open silence close", nullptr},
+               {"expect-late play", 0, -1, " open" + played, ""},
+               // A slow server: the play takes over the stream being made, with its own time.
+               {"expect ~open play", 600, -1, " open" + played, ""},
+               {"expect ~open play", 5000, -1, " open", "late"},
+               {"expect ~silence replace play", 0, -1, " open silence close open" + played, ""},
+               {"play ~write noise", 0, -1, " open write@read settle write close",
+                "it is not MPEG audio, or it is damaged."},
+               {"play", 0, 0, " open", "refused"},
+               {"play", 0, 3, " open write@read settle write close", "stopped (gone)."}};
+  for (const auto& c : cases) {
     outcomes.clear();
     auto made = std::make_unique<Server>();
     Server& server = *made;
-    c.script(server);
-    {
-      MciPlayer player(
-          [](const std::string& outcome) {
-            const std::lock_guard lock(outcomesMutex);
-            outcomes.push_back(outcome);
-          },
-          [&](const SoundLibraries&) { return std::unique_ptr<SoundOutput>(std::move(made)); });
-      c.steps(player, server, chime, noise);
-      for (const auto end = Clock::now() + std::chrono::seconds(3);
-           outcomes.empty() && c.outcome != "none" && Clock::now() < end;) {
-        std::this_thread::sleep_for(milliseconds(1));
+    server.openTakes = milliseconds(c.openTakesMs);
+    server.writesLeft = c.writes < 0 ? server.writesLeft : c.writes;
+    MciPlayer player(
+        [](const std::string& said) {
+          const std::lock_guard lock(outcomesMutex);
+          outcomes.push_back(said);
+        },
+        [&](const SoundLibraries&) { return std::unique_ptr<SoundOutput>(std::move(made)); });
+    std::istringstream steps(c.steps);
+    for (std::string step; steps >> step;) {
+      if (step[0] == '~') {
+        ASSERT_TRUE(server.Logged(step.substr(1))) << step;
+      } else if (step == "replace") {
+        fs::copy_file(CHIME, chime, fs::copy_options::overwrite_existing);
+      } else if (step.starts_with("expect")) {
+        player.Expect(chime, Clock::now() + milliseconds(step == "expect" ? 300 : -1));
+      } else {
+        player.Play(step == "play" ? chime : noise);
       }
-      const std::lock_guard lock(server.mutex);
-      const std::lock_guard outcomesLock(outcomesMutex);
-      const std::string outcome = outcomes.empty() ? "none" : outcomes.back();
-      EXPECT_EQ(server.log, c.log) << c.name;
-      EXPECT_TRUE(c.outcome.empty() ? outcome.empty() : outcome.ends_with(c.outcome))
-          << c.name << ": " << outcome;
     }
+    std::string said = "none";
+    for (const auto end = Clock::now() + std::chrono::seconds(3);
+         c.outcome != nullptr && said == "none" && Clock::now() < end;) {
+      std::this_thread::sleep_for(milliseconds(1));
+      const std::lock_guard lock(outcomesMutex);
+      said = outcomes.empty() ? said : outcomes.back();
+    }
+    const std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.log, c.log) << c.steps;
+    EXPECT_TRUE(c.outcome == nullptr ? said == "none"
+                                     : said.ends_with(c.outcome) && (*c.outcome || said.empty()))
+        << c.steps << ": " << said;
   }
   fs::remove_all(dir);
 }

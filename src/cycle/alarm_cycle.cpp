@@ -9,6 +9,13 @@ namespace minute_alarm {
 
 namespace {
 
+// As for a timer never made: F11 under the box starts again rather than stopping nothing.
+void TimerFailed() {
+  Module1::timerRunning = 0;
+  ShowMessage(u"Timer not created. Ending Program");
+  CloseMainWindow();
+}
+
 void StartTimer() {
   Module1::secondCount = 0;
   Module1::timerId =
@@ -32,12 +39,7 @@ void StopTimer() {
 
 }  // namespace
 
-void TimerFailed() {
-  // As for a timer never made: F11 under the box starts again rather than stopping nothing.
-  Module1::timerRunning = 0;
-  ShowMessage(u"Timer not created. Ending Program");
-  CloseMainWindow();
-}
+void TimerStopped() { TimerFailed(); }
 
 void LookAhead() {
   const int next = Module1::secondCount + 1 == 60 ? 0 : Module1::secondCount + 1;

@@ -10,8 +10,6 @@ namespace minute_alarm {
 inline constexpr std::uint32_t kTickMilliseconds = 1000;
 
 void ToggleTimer();
-// No timer, or one the system stopped (a backend's re-arm refused): said, and the program ends.
-void TimerFailed();
 // While the count runs: the alarm is made ready when the next tick's second is the one chosen.
 void LookAhead();
 void SecondTick(WindowHandle window, std::uint32_t message, std::uintptr_t timerId,

@@ -78,6 +78,11 @@ class Platform {
   virtual void ExpectCommand(std::u16string_view command) = 0;
 };
 
+// What a backend tells the program, beside the messages to its window procedure and the calls
+// of its timer procedure: a timer the system stopped (it refused to arm it again). Said, and the
+// program ends, as for a timer never made.
+void TimerStopped();
+
 // The one instance for the program's life; the backend's main (or a test)
 // installs it before anything else runs.
 void InstallPlatform(Platform* platform);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Linux program on a private desktop, watched only from outside; keys come while another
 client has the focus. Usage: test_desktop.py PROGRAM [scenario]"""
-import os, random, shutil, signal, subprocess, sys, time, unittest
+import os, random, shutil, signal, subprocess, sys, tempfile, time, unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import harness as h  # noqa: E402
 
@@ -23,7 +23,7 @@ class Scenario(unittest.TestCase):
             shutil.copy(os.path.join(os.path.dirname(PROGRAM), "io.github.minutealarm.MinuteAlarm.png"), folder)
             sound(os.path.join(folder, "test.mp3"))
         # Through a link, as from /usr/bin: the program looks for its sound beside itself.
-        os.symlink(program, link := os.path.join(self.desk.tmp, "minute-alarm"))
+        os.symlink(program, link := os.path.join(tempfile.mkdtemp(dir=self.desk.tmp), "minute-alarm"))
         self.proc = self.desk.spawn(link, **env)
         self.addCleanup(lambda: self.assertNotRegex(open(self.proc.log).read(), "Sanitizer|runtime error"))
         self.addCleanup(self.desk.stop, self.proc)
@@ -126,10 +126,12 @@ class BadSoundFile(Scenario):
         self.assertEqual(self.proc.wait(5), 0)
 
 
-class Portal(Scenario):
-    def portal(self, **env):
-        portal = self.desk.spawn("/usr/bin/python3", "-B", os.path.join(HERE, "fake_portal.py"), **env)
+class PortalScenario(Scenario):  # one process a class: AT-SPI keeps to its first desktop
+    def portal(self, *args, **env):  # a back end, or a front end that takes the name
+        portal = self.desk.spawn("/usr/bin/python3", "-B", os.path.join(HERE, "fake_portal.py"),
+                                 *args, **env)
         self.until(lambda: "ready" in open(portal.log).read(), 10)
+        portal.said = lambda what: open(portal.log).read().count(what)
         return portal
 
     def call(self, method, *args):
@@ -137,31 +139,63 @@ class Portal(Scenario):
                         "--object-path", "/org/freedesktop/portal/desktop", "--method",
                         "test.Portal." + method, *args], env=self.desk.env, check=True, capture_output=True)
 
+    def press(self, name, expected, odd="false"):
+        self.call("Emit", name, odd)
+        self.until(lambda: self.text() == [expected])
+
+
+class Portal(PortalScenario):
     def test_refused_when_the_portal_does_not_answer(self):
         self.portal(FAKE_PORTAL_HANG="BindShortcuts")
         self.launch(title=NAME, WAYLAND_DISPLAY="none")  # the message for a key it cannot have
         self.desk.close_window(self.win)
         self.assertEqual(self.proc.wait(5), 0)
 
-    def test_keys_come_back_after_the_portal_restarts_and_closing_waits_for_none(self):
-        portal = self.portal()
+    def test_keys_back_after_the_portal_restarts_and_closing_waits_for_none(self):
+        backend, portal = self.portal("backend"), self.portal()
         self.launch(WAYLAND_DISPLAY="none")  # no compositor there: an X11 window
         for name, odd, expected in (("3", "false", "21"), ("3", "true", "21"), ("2", "false", "20")):
-            self.call("Emit", name, odd)
-            self.until(lambda: self.text() == [expected])
+            self.press(name, expected, odd)
+        session = open(portal.log).read().split("bound ")[1].split()[0]
         self.desk.stop(portal)
         portal = self.portal()
-        self.until(lambda: "bound" in open(portal.log).read(), 10)
-        self.call("Emit", "3", "false")
-        self.until(lambda: self.text() == ["21"])
+        self.until(lambda: portal.said("bound"), 10)
+        self.assertIn(f"closed {session}", open(backend.log).read(), "the old session, in the back end")
+        self.press("3", "21")
         self.call("Close")  # a session the portal closed is made again
-        self.until(lambda: open(portal.log).read().count("bound") == 2, 10)
-        self.call("Emit", "2", "false")
-        self.until(lambda: self.text() == ["20"])
+        self.until(lambda: portal.said("bound") == 2, 10)
+        self.press("2", "20")
         os.kill(portal.pid, signal.SIGSTOP)
         self.desk.close_window(self.win)
         self.assertEqual(self.proc.wait(1), 0)
         self.desk.stop(portal, signal.SIGKILL)
+
+
+class PortalRefusing(PortalScenario):
+    def test_a_portal_back_refusing_is_asked_three_times_at_most_then_one_box_says_so(self):
+        for env, asks in (({"FAKE_PORTAL_ANSWER": "2"}, (1, 2, 3)), ({"FAKE_PORTAL_ANSWER": "1"}, (1,)),
+                          ({"FAKE_PORTAL_CLOSE": "1"}, (1, 2, 3))):
+            portal = self.portal()
+            self.launch(WAYLAND_DISPLAY="none")
+            self.press("3", "21")
+            self.desk.stop(portal)
+            portal = self.portal(**env)
+            self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)
+            time.sleep(3)
+            self.assertIn(portal.said("asked"), asks, env)  # the first ask counts in its minute
+            self.assertEqual(len(self.desk.windows(self.proc.pid)), 2, "the window and one box")
+            self.desk.stop(portal)
+            self.desk.stop(self.proc)
+
+
+class PortalHandover(PortalScenario):
+    def test_start_up_waits_for_no_portal_that_hands_its_name_over(self):
+        self.portal(FAKE_PORTAL_HANG="all")
+        self.desk.spawn("sh", "-c", f"sleep 1 && exec /usr/bin/python3 -B {HERE}/fake_portal.py")
+        begun = time.monotonic()
+        self.launch(WAYLAND_DISPLAY="none")
+        self.assertLess(time.monotonic() - begun, 11)
+        self.press("3", "21")
 
 
 class ServersGone(Scenario):

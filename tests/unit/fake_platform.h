@@ -55,7 +55,7 @@ class Fake final : public Platform {
       for (const auto& [id, due] : std::map(timers_)) {
         if (due.second == now_ + 1 && timers_.contains(id)) {
           timers_[id].second += 1000;  // refused, as a backend's system may: the timer is gone
-          rearmFails ? (timers_.erase(id), TimerFailed()) : due.first(0, kWmTimer, id, now_ + 1);
+          rearmFails ? (timers_.erase(id), TimerStopped()) : due.first(0, kWmTimer, id, now_ + 1);
         }
       }
       ++now_;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/gtk/keys/rebind_policy.h"
 #include "platform/gtk/keys/shortcut_list.h"
 #include "platform/gtk/program_files.h"
 #include "platform/gtk/sound/mci_command.h"
@@ -27,6 +28,46 @@ TEST(Portal, AShortcutsNameIsItsIdInDigitsAndNothingElse) {
   for (const char* name : {"3", "1x", "", "-1", "+1", " 1", "99999999999"}) {
     int id = -7;
     EXPECT_EQ(IdOf(name, id) ? id : -7, std::string(name) == "3" ? 3 : -7) << name;
+  }
+}
+
+// After each event (a loss, an answer, seconds gone by) what the policy decides, and does: a
+// ask, w wait, g give up, . nothing.
+TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
+  const struct {
+    const char* events;
+    const char* decisions;
+  } cases[] = {
+      {"lost bound", "a."},
+      {"lost failed 1 1 failed 2 failed 9", "awwawag."},     // then given up for good
+      {"lost refused lost", "ag."},                          // the user said no
+      {"lost bound lost bound lost bound lost", "a.a.a.g"},  // a portal closing each session
+      {"lost bound lost bound 50 lost bound 10 lost", "a.a..a..a"},
+      {"lost failed lost failed 2 failed lost", "awawag."},  // each loss its own tries, 3 a minute
+  };
+  for (const auto& c : cases) {
+    RebindPolicy policy;
+    auto now = RebindPolicy::Clock::now();
+    std::string decisions;
+    std::istringstream events(c.events);
+    for (std::string event; events >> event;) {
+      if (event == "lost") {
+        policy.Lost();
+      } else if (std::isdigit(event[0]) != 0) {
+        now += std::chrono::seconds(std::stoi(event));
+      } else {
+        policy.Answered(event == "bound"     ? RebindPolicy::Answer::kBound
+                        : event == "refused" ? RebindPolicy::Answer::kRefusedByUser
+                                             : RebindPolicy::Answer::kFailed);
+      }
+      auto when = now;
+      const auto next = policy.Decide(now, when);
+      decisions += "awg."[static_cast<int>(next)];
+      if (next == RebindPolicy::Next::kAsk) {
+        policy.Asked(now);
+      }
+    }
+    EXPECT_EQ(decisions, c.decisions) << c.events;
   }
 }
 

@@ -81,6 +81,12 @@ class KWinKeys(Keys):  # KDE: KWin's fake input protocol, spoken on the Wayland 
         self.send(4, self.op["keyboard_key"], self.CODES[key], down)
 
 
+def portal_up():
+    return gdbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                 "org.freedesktop.DBus.Properties.Get", "org.freedesktop.portal.GlobalShortcuts",
+                 "version", check=False)
+
+
 def start_portal(*variables):
     # Woken by the compositor before its services were up; the back ends, which the bus
     # starts, need the display as a session manager would have told the bus.
@@ -92,10 +98,7 @@ def start_portal(*variables):
         spawn("/usr/libexec/xdg-desktop-portal-gnome", "--replace")
         time.sleep(1)
     spawn("/usr/libexec/xdg-desktop-portal", "--replace")
-    wait(lambda: gdbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                       "org.freedesktop.DBus.Properties.Get",
-                       "org.freedesktop.portal.GlobalShortcuts", "version", check=False),
-         20, "the portal")
+    wait(portal_up, 20, "the portal")
     time.sleep(2)
     os.environ["DISPLAY"] = ":" + str(min(int(s.rsplit("X", 1)[1]) for s in wait(
         lambda: glob.glob("/tmp/.X11-unix/X*"), 30, "the X socket")))  # the public one
@@ -165,10 +168,6 @@ def main():
         title = lambda: (texts(prog.pid, "frame") or [""])[0]
         wait(title, 40, "the program's window")
         assert not first or APP in app_ids(), f"the compositor knows it as: {app_ids()[-300:]}"
-        if not first:  # a portal started again (an upgrade, a crash) binds the keys again
-            subprocess.run(["pkill", "-f", "/usr/libexec/xdg-desktop-portal$"])
-            spawn("/usr/libexec/xdg-desktop-portal")
-            time.sleep(3)
         focus = spawn("zenity", "--entry", GDK_BACKEND="wayland")  # a native window, a text box
         time.sleep(2)
         settle()
@@ -186,6 +185,11 @@ def main():
         time.sleep(1.5)
         assert (raised >= start + 3, lowered, title()) == (True, raised - 1, stopped), \
             f"from {start}: F10 held 2 s {raised}, F9 {lowered}; F11 stopped {stopped}, {title()}"
+        if not first:  # the portal's front end alone started again (an upgrade, a crash)
+            subprocess.run(["pkill", "-f", "/usr/libexec/xdg-desktop-portal$"])
+            spawn("/usr/libexec/xdg-desktop-portal")
+            wait(portal_up, 20, "the portal again")
+            wait(lambda: keys.press("F10") or chosen() != str(lowered), 5, "F10 within 5 s of it")
         focus.kill()  # the focus goes back to the program's window, which Alt+F4 closes
         time.sleep(1)
         keys.press("Alt_L", "F4")

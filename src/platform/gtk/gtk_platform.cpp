@@ -14,7 +14,10 @@ GtkPlatform::GtkPlatform(GMainLoop* loop, std::unique_ptr<PortalShortcuts> porta
   SetMciFaultReport(ShowErrorBox);
   const auto deliver = [this](int id, std::intptr_t lParam) { DeliverHotKey(id, lParam); };
   if (portal_) {
-    portal_->SetDelivery(deliver);
+    portal_->SetDelivery(deliver, [](const std::string& why) {
+      ShowErrorBox("Minute Alarm's keys F9, F10 and F11 are no longer available: " + why +
+                   ". The count goes on; to have the keys again, start Minute Alarm again.");
+    });
   } else {
     hotKeys_ = std::make_unique<X11HotKeys>(deliver);
   }

@@ -11,15 +11,30 @@
 #include "platform/gtk/keys/portal_shortcuts.h"
 #include "platform/gtk/sound/mci.h"
 #include "platform/gtk/window/app_identity.h"
+#include "platform/gtk/window/error_box.h"
+
 namespace {
 
-void Refuse(const char* why) {
-  std::fprintf(stderr, "%s: %s\n", g_get_prgname(), why);
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                          GTK_BUTTONS_OK, "%s", why);
-  gtk_window_set_title(GTK_WINDOW(box), "Minute Alarm");
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+void Say(const char* what) { std::fprintf(stderr, "%s: %s\n", g_get_prgname(), what); }
+
+// Where the keys come from, said where the user should know: the desktop's portal; grabs on
+// the X root, which reach the program everywhere on an X11 session and on a Wayland session
+// only while an X11 window has the focus; false, after a box, where there is neither.
+bool KeysCanBeHad(bool portal) {
+  if (portal || g_getenv("WAYLAND_DISPLAY") == nullptr) {
+    return true;
+  }
+  if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+    Say("no desktop portal offers global shortcuts here: F9, F10 and F11 work only while an X11 "
+        "window has the focus.");
+    return true;
+  }
+  const char* why =
+      "Minute Alarm cannot have its keys F9, F10 and F11 on this desktop: it offers them neither "
+      "through its portal (GlobalShortcuts) nor through an X server (XWayland).";
+  Say(why);
+  minute_alarm::gtk::ShowStartUpRefusal(why);
+  return false;
 }
 
 }  // namespace
@@ -29,21 +44,18 @@ int main(int argc, char** argv) {
   g_set_prgname("minute-alarm");
   // Where the desktop's portal carries the keys the window is the desktop's own, drawn at the
   // screen's scale (an X server need not even be there); elsewhere it is an X11 window, as the
-  // keys are grabs on the X root, and under Wayland it goes through XWayland.
-  // The choice is the program's: a GDK_BACKEND from a shell profile would overrule it.
-  auto portal = minute_alarm::gtk::PortalShortcuts::Connect(MINUTE_ALARM_APP_ID);
+  // keys are grabs on the X root, and under Wayland it goes through XWayland. The choice is the
+  // program's: a GDK_BACKEND from a shell profile would overrule it. Set aside first, as the
+  // environment must not change once the bus below has started its thread.
   g_unsetenv("GDK_BACKEND");
+  auto portal = minute_alarm::gtk::PortalShortcuts::Connect(MINUTE_ALARM_APP_ID);
   gdk_set_allowed_backends(portal ? "wayland,x11" : "x11,wayland");
   if (gtk_init_check(&argc, &argv) == FALSE) {
-    std::fprintf(stderr, "%s: cannot open a window: no X11 or Wayland display could be opened.\n",
-                 g_get_prgname());
+    Say("cannot open a window: no X11 or Wayland display could be opened.");
     return 1;
   }
   minute_alarm::gtk::IdentifyWindows();
-  if (!portal && !GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
-    Refuse(
-        "Minute Alarm cannot have its keys F9, F10 and F11 on this desktop: it offers them "
-        "neither through its portal (GlobalShortcuts) nor through an X server (XWayland).");
+  if (!KeysCanBeHad(portal != nullptr)) {
     return 1;
   }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "cycle/alarm_cycle.h"
 #include "platform/tick_schedule.h"
 
 namespace minute_alarm::win32 {
@@ -49,7 +48,7 @@ void CALLBACK TimerTrampoline(HWND window, UINT message, UINT_PTR id, DWORD syst
   if (SetTimer(window, id, step.waitMilliseconds, TimerTrampoline) == 0) {
     KillTimer(window, id);
     programTimers.erase(found);
-    TimerFailed();
+    TimerStopped();
     return;
   }
   if (step.deliver) {

@@ -1,5 +1,6 @@
-// One call to the desktop portal that answers through a Request object, as most of its calls
-// do: the reply names the object, and the answer comes later as its Response signal.
+// One call to the desktop portal. Most of its calls answer through a Request object: the reply
+// names the object, and the answer comes later as its Response signal; the rest answer in their
+// reply.
 #pragma once
 
 #include <gio/gio.h>
@@ -14,19 +15,27 @@ inline constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 
 class PortalRequest {
  public:
-  // The Response's code and results (unreffed after the call), or answered false.
-  using Done = std::function<void(bool answered, guint32 code, GVariant* results)>;
+  // kOwnerChanged: the portal's name went, or went to another process (a portal replaced),
+  // before the answer: the new one never had the call.
+  enum class End { kAnswered, kFailed, kOwnerChanged };
+  // With kAnswered, the Response's code and results, or 0 and the reply of a call answered in
+  // it (unreffed after the call); otherwise why, in words.
+  using Done =
+      std::function<void(End end, guint32 code, GVariant* results, const std::string& why)>;
   using Arguments = std::function<GVariant*(const char* handleToken)>;
 
   // Calls `method` of `interface` on the portal; `done` runs once, on the thread-default main
   // context of this call: with the answer, or unanswered when the call fails, gets no reply
-  // within a few seconds, or the portal leaves the bus before it answers. The user may take
-  // as long as they like over a dialog. `done` may delete the request.
+  // within a few seconds, or the portal's name changes owner before it answers. The user may
+  // take as long as they like over a dialog. `done` may delete the request.
   PortalRequest(GDBusConnection* bus, const char* interface, const char* method,
-                const Arguments& arguments, Done done);
+                const Arguments& arguments, Done done, bool viaRequest = true);
   PortalRequest(const PortalRequest&) = delete;
   PortalRequest& operator=(const PortalRequest&) = delete;
   ~PortalRequest();  // no `done` after this
+
+  // The unique name on the bus of the portal that sent the Response.
+  const std::string& AnsweredBy() const { return answeredBy_; }
 
   // Runs `start`, then a main context of its own until `finished`: nothing else of the
   // program runs meanwhile. For the start-up, before the window exists.
@@ -40,10 +49,12 @@ class PortalRequest {
   static void OnOwnerChanged(GDBusConnection* bus, const gchar* sender, const gchar* path,
                              const gchar* interface, const gchar* signal, GVariant* parameters,
                              gpointer self);
-  void Finish(bool answered, guint32 code, GVariant* results);
+  void Finish(End end, guint32 code, GVariant* results, const std::string& why);
 
   GDBusConnection* bus_;
   std::string method_;
+  std::string answeredBy_;
+  bool viaRequest_;
   Done done_;
   GCancellable* cancellable_ = g_cancellable_new();
   guint response_ = 0;

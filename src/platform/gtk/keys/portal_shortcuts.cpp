@@ -5,40 +5,26 @@
 #include <string>
 #include <utility>
 
-#include "platform/gtk/keys/portal_request.h"
-#include "platform/gtk/keys/shortcut_list.h"
-
 namespace minute_alarm::gtk {
 namespace {
 
+using End = PortalRequest::End;
+using Clock = RebindPolicy::Clock;
+
 constexpr char kShortcuts[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char kSession[] = "org.freedesktop.portal.Session";
-// A portal back after a restart may take a moment to serve: tries, and the time between them.
-constexpr int kRebindTries = 3;
-constexpr guint kRebindAfterSeconds = 2;
-
-// A program outside a sandbox tells the portal who it is, before anything else it asks, where
-// the portal has the registry; a portal started again has to be told again.
-void Introduce(GDBusConnection* bus, const char* appId, bool wait) {
-  GVariant* const arguments = g_variant_new("(sa{sv})", appId, nullptr);
-  constexpr char kRegistry[] = "org.freedesktop.host.portal.Registry";
-  if (!wait) {
-    g_dbus_connection_call(bus, kPortal, kPortalPath, kRegistry, "Register", arguments, nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    return;
-  }
-  GVariant* registered =
-      g_dbus_connection_call_sync(bus, kPortal, kPortalPath, kRegistry, "Register", arguments,
-                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (registered != nullptr) {
-    g_variant_unref(registered);
-  }
-}
+// A portal replaced while start-up waits on it (`--replace`) is asked again; a run of them is
+// not followed for ever.
+constexpr int kOwnersAtStartUp = 3;
 
 // A request's options, its handle token first.
 void StartOptions(GVariantBuilder* options, const char* token) {
   g_variant_builder_init(options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(options, "{sv}", "handle_token", g_variant_new_string(token));
+}
+
+void Say(const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", g_get_prgname(), what.c_str());
 }
 
 }  // namespace
@@ -48,33 +34,15 @@ std::unique_ptr<PortalShortcuts> PortalShortcuts::Connect(const char* appId) {
     return nullptr;
   }
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  // A program outside a sandbox tells the portal who it is, before anything else it asks,
-  // where the portal has the registry.
-  if (bus != nullptr) {
-    Introduce(bus, appId, true);
-  }
-  GVariant* version = bus == nullptr
-                          ? nullptr
-                          : g_dbus_connection_call_sync(
-                                bus, kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                                g_variant_new("(ss)", kShortcuts, "version"), nullptr,
-                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-  if (version == nullptr) {
-    std::fprintf(stderr,
-                 "%s: no desktop portal offers global shortcuts here: F9, F10 and F11 work only "
-                 "while an X11 window has the focus.\n",
-                 g_get_prgname());
-    if (bus != nullptr) {
-      g_object_unref(bus);
-    }
+  if (bus == nullptr) {
     return nullptr;
   }
-  g_variant_unref(version);
-  return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(bus, appId));
+  std::unique_ptr<PortalShortcuts> portal(new PortalShortcuts(bus, appId));
+  return portal->Offered() ? std::move(portal) : nullptr;
 }
 
 PortalShortcuts::PortalShortcuts(GDBusConnection* bus, const char* appId)
-    : bus_(bus), appId_(appId) {
+    : bus_(bus), appId_(appId), backEnds_(bus, [this] { Rebind(); }) {
   // Any session's: the one in use is known only later, and changes when made again.
   activated_ = g_dbus_connection_signal_subscribe(bus_, kPortal, kShortcuts, "Activated",
                                                   kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -82,19 +50,23 @@ PortalShortcuts::PortalShortcuts(GDBusConnection* bus, const char* appId)
   closed_ =
       g_dbus_connection_signal_subscribe(bus_, kPortal, kSession, "Closed", nullptr, nullptr,
                                          G_DBUS_SIGNAL_FLAGS_NONE, OnSessionClosed, this, nullptr);
-  watch_ = g_bus_watch_name_on_connection(bus_, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                          OnPortalAppeared, OnPortalVanished, this, nullptr);
+  owner_ = g_dbus_connection_signal_subscribe(
+      bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+      "/org/freedesktop/DBus", kPortal, G_DBUS_SIGNAL_FLAGS_NONE, OnOwnerChanged, this, nullptr);
 }
-
-void PortalShortcuts::SetDelivery(Delivery delivery) { delivery_ = std::move(delivery); }
 
 PortalShortcuts::~PortalShortcuts() {
   StopRebinding();
-  g_bus_unwatch_name(watch_);
-  g_dbus_connection_signal_unsubscribe(bus_, activated_);
-  g_dbus_connection_signal_unsubscribe(bus_, closed_);
+  for (const guint subscription : {activated_, closed_, owner_}) {
+    g_dbus_connection_signal_unsubscribe(bus_, subscription);
+  }
   Close();
   g_object_unref(bus_);
+}
+
+void PortalShortcuts::SetDelivery(Delivery delivery, Lost lost) {
+  delivery_ = std::move(delivery);
+  lost_ = std::move(lost);
 }
 
 bool PortalShortcuts::Register(int id, std::uint32_t modifiers, std::uint32_t keyCode) {
@@ -105,76 +77,162 @@ bool PortalShortcuts::Register(int id, std::uint32_t modifiers, std::uint32_t ke
   return true;
 }
 
-void PortalShortcuts::BindSession(const std::function<void(bool bound)>& done) {
-  // The shortcuts go with the session too: older portals bind only those.
+bool PortalShortcuts::AwaitAnyOwner(
+    const std::function<void(const std::function<void(bool ownerChanged)>&)>& call) {
+  for (int owners = 0; owners < kOwnersAtStartUp; ++owners) {
+    std::optional<bool> ownerChanged;
+    PortalRequest::Await([&] { call([&](bool changed) { ownerChanged = changed; }); },
+                         [&] { return ownerChanged.has_value(); });
+    request_.reset();
+    if (!*ownerChanged) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PortalShortcuts::Introduce(const std::function<void(End end)>& then) {
+  // A program outside a sandbox tells the portal who it is, before anything else it asks, where
+  // the portal has the registry; a portal started again has to be told again.
   request_ = std::make_unique<PortalRequest>(
-      bus_, kShortcuts, "CreateSession",
-      [this](const char* token) {
-        GVariantBuilder options;
-        StartOptions(&options, token);
-        g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                              g_variant_new_string(token));
-        g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList(keys_));
-        return g_variant_new("(a{sv})", &options);
-      },
-      [this, done](bool answered, guint32 code, GVariant* results) {
-        const gchar* session = nullptr;
-        if (!answered || code != 0 ||
-            !(g_variant_lookup(results, "session_handle", "&s", &session) ||
-              g_variant_lookup(results, "session_handle", "&o", &session))) {
-          done(false);
-          return;
-        }
-        session_ = session;
-        request_ = std::make_unique<PortalRequest>(
-            bus_, kShortcuts, "BindShortcuts",
-            [this](const char* token) {
-              GVariantBuilder options;
-              StartOptions(&options, token);
-              return g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), ShortcutList(keys_), "",
-                                   &options);
-            },
-            [this, done](bool answered, guint32 code, GVariant* results) {
-              done(answered && (code == 0 || AllBound(results, keys_)));
-            });
-      });
+      bus_, "org.freedesktop.host.portal.Registry", "Register",
+      [this](const char*) { return g_variant_new("(sa{sv})", appId_.c_str(), nullptr); },
+      [then](End end, guint32, GVariant*, const std::string&) { then(end); }, false);
+}
+
+bool PortalShortcuts::Offered() {
+  bool offered = false;
+  AwaitAnyOwner([this, &offered](const std::function<void(bool)>& ended) {
+    Introduce([this, &offered, ended](End end) {  // a portal without the registry is no matter
+      if (end == End::kOwnerChanged) {
+        ended(true);
+        return;
+      }
+      request_ = std::make_unique<PortalRequest>(
+          bus_, "org.freedesktop.DBus.Properties", "Get",
+          [](const char*) { return g_variant_new("(ss)", kShortcuts, "version"); },
+          [&offered, ended](End got, guint32, GVariant*, const std::string&) {
+            offered = got == End::kAnswered;
+            ended(got == End::kOwnerChanged);
+          },
+          false);
+    });
+  });
+  return offered;
+}
+
+void PortalShortcuts::Ask(const Asked& done) {
+  const auto answer = [](End end, guint32 code) {
+    return end == End::kAnswered && code == 1 ? Answer::kRefusedByUser : Answer::kFailed;
+  };
+  Introduce([this, done, answer](End introduced) {
+    if (introduced == End::kOwnerChanged) {
+      done(Answer::kFailed, true, {});
+      return;
+    }
+    // The shortcuts go with the session too: older portals bind only those.
+    request_ = std::make_unique<PortalRequest>(
+        bus_, kShortcuts, "CreateSession",
+        [this](const char* token) {
+          GVariantBuilder options;
+          StartOptions(&options, token);
+          g_variant_builder_add(&options, "{sv}", "session_handle_token",
+                                g_variant_new_string(token));
+          g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList(keys_));
+          return g_variant_new("(a{sv})", &options);
+        },
+        [this, done, answer](End end, guint32 code, GVariant* results, const std::string& why) {
+          const gchar* session = nullptr;
+          if (end != End::kAnswered || code != 0 ||
+              !(g_variant_lookup(results, "session_handle", "&s", &session) ||
+                g_variant_lookup(results, "session_handle", "&o", &session))) {
+            done(answer(end, code), end == End::kOwnerChanged, why);
+            return;
+          }
+          session_ = session;
+          request_ = std::make_unique<PortalRequest>(
+              bus_, kShortcuts, "BindShortcuts",
+              [this](const char* token) {
+                GVariantBuilder options;
+                StartOptions(&options, token);
+                return g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), ShortcutList(keys_),
+                                     "", &options);
+              },
+              [this, done, answer](End end, guint32 code, GVariant* results,
+                                   const std::string& why) {
+                if (end == End::kAnswered && (code == 0 || AllBound(results, keys_))) {
+                  sessionOwner_ = request_->AnsweredBy();
+                  done(Answer::kBound, false, {});
+                  return;
+                }
+                Close();
+                done(answer(end, code), end == End::kOwnerChanged,
+                     why.empty() ? "the desktop portal did not bind the keys" : why);
+              });
+        });
+  });
 }
 
 bool PortalShortcuts::Bind() {
   if (keys_.empty() || !session_.empty()) {
     return true;
   }
-  std::optional<bool> bound;
-  PortalRequest::Await([&] { BindSession([&bound](bool all) { bound = all; }); },
-                       [&bound] { return bound.has_value(); });
-  request_.reset();
-  bound_ = bound.value_or(false);
-  return bound_;
+  Answer answer = Answer::kFailed;
+  std::string why = "the desktop portal was replaced again and again while asked for the keys";
+  AwaitAnyOwner([this, &answer, &why](const std::function<void(bool)>& ended) {
+    Ask([&answer, &why, ended](Answer got, bool ownerChanged, const std::string& said) {
+      answer = got;
+      why = ownerChanged ? why : said;
+      ended(ownerChanged);
+    });
+  });
+  policy_.Asked(Clock::now());
+  policy_.Answered(answer);
+  if (answer == Answer::kFailed) {
+    Say(why);
+  }
+  return answer == Answer::kBound;
 }
 
-void PortalShortcuts::Rebind(int triesLeft) {
-  Close();
-  if (keys_.empty() || !bound_) {
+void PortalShortcuts::Rebind() {
+  // Each call that stands in the way calls this again once it is over.
+  if (!portalThere_ || backEnds_.Closing() || retry_ != 0 || keys_.empty()) {
     return;
   }
-  BindSession([this, triesLeft](bool all) {
-    if (all || triesLeft <= 1) {
-      if (!all) {
-        std::fprintf(stderr, "%s: the desktop portal came back but did not bind the keys again\n",
-                     g_get_prgname());
+  Clock::time_point when;
+  switch (policy_.Decide(Clock::now(), when)) {
+    case RebindPolicy::Next::kAsk:
+      policy_.Asked(Clock::now());
+      Ask([this](Answer answer, bool ownerChanged, const std::string& why) {
+        policy_.Answered(answer);
+        if (!why.empty()) {
+          Say(why);
+        }
+        if (!ownerChanged) {  // else the portal's new owner, or none, decides
+          Rebind();
+        }
+      });
+      break;
+    case RebindPolicy::Next::kWait:
+      retry_ = g_timeout_add(
+          static_cast<guint>(
+              std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count()),
+          +[](gpointer self) {
+            static_cast<PortalShortcuts*>(self)->retry_ = 0;
+            static_cast<PortalShortcuts*>(self)->Rebind();
+            return G_SOURCE_REMOVE;
+          },
+          this);
+      break;
+    case RebindPolicy::Next::kGiveUp:
+      Say("the keys F9, F10 and F11 could not be had again from the desktop portal");
+      if (lost_) {
+        lost_("the desktop did not give them back");
       }
-      return;
-    }
-    retry_ = g_timeout_add_seconds(
-        kRebindAfterSeconds,
-        +[](gpointer self) {
-          auto* portal = static_cast<PortalShortcuts*>(self);
-          portal->retry_ = 0;
-          portal->Rebind(kRebindTries - 1);
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  });
+      break;
+    case RebindPolicy::Next::kNothing:
+      break;
+  }
 }
 
 void PortalShortcuts::StopRebinding() {
@@ -184,21 +242,23 @@ void PortalShortcuts::StopRebinding() {
   request_.reset();
 }
 
-void PortalShortcuts::OnPortalAppeared(GDBusConnection* /*bus*/, const gchar* /*name*/,
-                                       const gchar* /*owner*/, gpointer self) {
+void PortalShortcuts::OnOwnerChanged(GDBusConnection* /*bus*/, const gchar* /*sender*/,
+                                     const gchar* /*path*/, const gchar* /*interface*/,
+                                     const gchar* /*signal*/, GVariant* parameters, gpointer self) {
   auto* portal = static_cast<PortalShortcuts*>(self);
-  if (std::exchange(portal->portalGone_, false)) {
-    Introduce(portal->bus_, portal->appId_.c_str(), false);
-    portal->Rebind(kRebindTries);
+  const gchar* old = nullptr;
+  const gchar* owner = nullptr;
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) {
+    return;
   }
-}
-
-void PortalShortcuts::OnPortalVanished(GDBusConnection* /*bus*/, const gchar* /*name*/,
-                                       gpointer self) {
-  auto* portal = static_cast<PortalShortcuts*>(self);
-  portal->portalGone_ = true;
-  portal->StopRebinding();
-  portal->session_.clear();  // went with the portal
+  g_variant_get(parameters, "(&s&s&s)", nullptr, &old, &owner);
+  portal->portalThere_ = *owner != '\0';
+  if (!portal->session_.empty() && portal->sessionOwner_ == old) {
+    // The session went with the portal that made it, but for its back end.
+    portal->backEnds_.Close(std::exchange(portal->session_, {}));
+    portal->policy_.Lost();
+  }
+  portal->Rebind();
 }
 
 void PortalShortcuts::OnSessionClosed(GDBusConnection* /*bus*/, const gchar* /*sender*/,
@@ -208,8 +268,8 @@ void PortalShortcuts::OnSessionClosed(GDBusConnection* /*bus*/, const gchar* /*s
   auto* portal = static_cast<PortalShortcuts*>(self);
   if (!portal->session_.empty() && portal->session_ == path) {
     portal->session_.clear();
-    portal->StopRebinding();
-    portal->Rebind(kRebindTries);
+    portal->policy_.Lost();
+    portal->Rebind();
   }
 }
 

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "platform/gtk/keys/back_end_sessions.h"
 #include "platform/gtk/keys/portal_request.h"
+#include "platform/gtk/keys/rebind_policy.h"
 #include "platform/gtk/keys/shortcut_list.h"
 
 namespace minute_alarm::gtk {
@@ -20,35 +21,48 @@ class PortalShortcuts {
   // Called once for every Activated signal, with the id and the lParam that WM_HOTKEY would
   // carry. The desktop repeats Activated while a key is held, as Windows repeats WM_HOTKEY.
   using Delivery = std::function<void(int id, std::intptr_t lParam)>;
+  // Called once, when keys the portal lost cannot be had again: why, in words.
+  using Lost = std::function<void(const std::string& why)>;
 
   // The portal's client on a Wayland session whose portal offers GlobalShortcuts; null
-  // elsewhere (the X grabs serve then). Needs no display: it decides which one GTK opens.
+  // elsewhere, saying nothing. Needs no display: it decides which one GTK opens.
   static std::unique_ptr<PortalShortcuts> Connect(const char* appId);
   PortalShortcuts(const PortalShortcuts&) = delete;
   PortalShortcuts& operator=(const PortalShortcuts&) = delete;
   ~PortalShortcuts();
 
-  void SetDelivery(Delivery delivery);
+  void SetDelivery(Delivery delivery, Lost lost);
   // Keys are noted one by one and bound together by Bind: the desktop asks its user once,
   // for all of them.
   bool Register(int id, std::uint32_t modifiers, std::uint32_t keyCode);
   // One session holding every key noted; false when the desktop or its user refuses any, or
-  // the portal does not reply within a few seconds or leaves the bus before answering.
+  // the portal does not answer within a few seconds (then one line on stderr says so). A
+  // portal replaced meanwhile is asked again.
   bool Bind();
   // The session closes with the last key.
   bool Unregister(int id);
 
  private:
+  using Answer = RebindPolicy::Answer;
+  // How an ask ended; `ownerChanged`: cut short by a portal that left or was replaced.
+  using Asked = std::function<void(Answer answer, bool ownerChanged, const std::string& why)>;
+
   PortalShortcuts(GDBusConnection* bus, const char* appId);
-  // Creates a session and binds every key noted to it; `done` tells whether all were bound.
-  void BindSession(const std::function<void(bool bound)>& done);
-  // A session lost (the portal restarted, or closed it) is made again, quietly: the desktop
-  // has kept the user's approval.
-  void Rebind(int triesLeft);
+  // Whether the portal has GlobalShortcuts, once it is told who the program is.
+  bool Offered();
+  // Runs `call` until it ends, on a main context of its own, again for a portal replaced
+  // meanwhile (a few times at most); false when it ended with the portal replaced.
+  bool AwaitAnyOwner(
+      const std::function<void(const std::function<void(bool ownerChanged)>&)>& call);
+  void Introduce(const std::function<void(PortalRequest::End end)>& then);
+  // Introduced, a session is made and every key noted bound to it.
+  void Ask(const Asked& done);
+  // After a loss, as the policy says: ask again, wait, or give up and say so.
+  void Rebind();
   void StopRebinding();
-  static void OnPortalAppeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
-                               gpointer self);
-  static void OnPortalVanished(GDBusConnection* bus, const gchar* name, gpointer self);
+  static void OnOwnerChanged(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                             const gchar* interface, const gchar* signal, GVariant* parameters,
+                             gpointer self);
   static void OnSessionClosed(GDBusConnection* bus, const gchar* sender, const gchar* path,
                               const gchar* interface, const gchar* signal, GVariant* parameters,
                               gpointer self);
@@ -60,12 +74,14 @@ class PortalShortcuts {
   GDBusConnection* bus_;
   std::string appId_;
   Delivery delivery_;
+  Lost lost_;
   PortalKeys keys_;
-  std::string session_;
-  bool bound_ = false;       // bound at start-up: worth binding again
-  bool portalGone_ = false;  // since the portal left the bus
+  std::string session_, sessionOwner_;  // and the portal's unique name on the bus
+  BackEndSessions backEnds_;
+  RebindPolicy policy_;
+  bool portalThere_ = true;
   std::unique_ptr<PortalRequest> request_;
-  guint activated_ = 0, closed_ = 0, watch_ = 0, retry_ = 0;
+  guint activated_ = 0, closed_ = 0, owner_ = 0, retry_ = 0;
 };
 
 }  // namespace minute_alarm::gtk

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cycle/alarm_cycle.h"
 #include "platform/tick_schedule.h"
 
 namespace minute_alarm::gtk {
@@ -45,7 +44,7 @@ gboolean DispatchTick(GSource* source, GSourceFunc /*callback*/, gpointer /*data
   std::uint64_t expirations = 0;
   [[maybe_unused]] const ssize_t got = read(tick->timer, &expirations, sizeof expirations);
   if (!Arm(tick, tick->start + (step.ticksDelivered + 1) * tick->period)) {
-    TimerFailed();
+    TimerStopped();
     return G_SOURCE_REMOVE;
   }
   if (step.deliver) {

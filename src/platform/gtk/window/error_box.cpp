@@ -117,6 +117,14 @@ void DeleteBoxBuild(gpointer data) {
 
 }  // namespace
 
+void ShowStartUpRefusal(const char* why) {
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                          GTK_BUTTONS_OK, "%s", why);
+  gtk_window_set_title(GTK_WINDOW(box), "Minute Alarm");
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
 void ShowErrorBox(const std::string& message) {
   if (boxOpen) {
     return;

@@ -10,4 +10,7 @@ namespace minute_alarm::gtk {
 // thread only.
 void ShowErrorBox(const std::string& message);
 
+// Why the program cannot run here, before it has a window: modal, returning once answered.
+void ShowStartUpRefusal(const char* why);
+
 }  // namespace minute_alarm::gtk

@@ -111,17 +111,23 @@ class TakenKey(Scenario):
 
 
 class BadSoundFile(Scenario):
-    def test_one_box_and_the_count_goes_on(self):
+    def test_one_box_once_out_of_the_way_and_the_count_goes_on(self):
         self.launch(lambda path: open(path, "wb").write(random.Random(5).randbytes(65536)))
         self.choose(2)
         self.desk.keys("F11")
         self.tick("2")
         for _ in range(2):  # faults while the box is open bring no box of their own
             self.alarm_ahead()
-        self.until(lambda: len(self.desk.windows(self.proc.pid, NAME)) == 1)
+        box = self.until(lambda: self.desk.windows(self.proc.pid, NAME))
+        user_time = box[0].get_full_property(self.desk.x.intern_atom("_NET_WM_USER_TIME"), 0)
+        self.assertEqual(list(user_time.value), [0], "a window manager would give the box the focus")
         count = int(self.desk.title(self.win))
         time.sleep(2.2)
         self.assertGreaterEqual(int(self.desk.title(self.win)), count + 2, "the count stalled")
+        self.desk.close_window(box[0])
+        self.alarm_ahead()  # the same fault, once answered, is not told again
+        time.sleep(0.5)
+        self.assertEqual(self.desk.windows(self.proc.pid, NAME), [])
         self.desk.close_window(self.win)
         self.assertEqual(self.proc.wait(5), 0)
 

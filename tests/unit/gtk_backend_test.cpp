@@ -269,8 +269,9 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
     }
     const std::lock_guard lock(server.mutex);
     EXPECT_EQ(server.log, c.log) << c.steps;
-    EXPECT_TRUE(c.outcome == nullptr ? said == "none"
-                                     : said.ends_with(c.outcome) && (*c.outcome || said.empty()))
+    EXPECT_TRUE(c.outcome == nullptr
+                    ? said == "none"
+                    : said.find(c.outcome) != std::string::npos && (*c.outcome || said.empty()))
         << c.steps << ": " << said;
   }
   fs::remove_all(dir);

@@ -5,12 +5,14 @@
 
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "cycle/alarm_cycle.h"
 #include "cycle/number_text.h"
 #include "cycle/target_second.h"
 #include "fake_platform.h"
 #include "hotkeys/hotkeys.h"
+#include "platform/fault_notices.h"
 #include "platform/tick_schedule.h"
 #include "platform/utf_text.h"
 #include "platform/windows_path.h"
@@ -108,6 +110,34 @@ TEST(UtfText, ConvertsEveryCodePointRangeBothWaysAndReplacesWhatItCannotCarry) {
       u"\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD|\uFFFD");
 }
 
+// Faults as they come (letters), boxes answered (!), plays that went well (+): what each shows.
+TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
+  const struct {
+    const char* events;
+    const char* shown;
+  } cases[] = {{"a a ! a a", "a...."},
+               {"a b a b ! b ! b", "a...b..."},
+               {"a ! + a ! a", "a..a.."},
+               {"a b c ! ! !", "a..bc."},
+               {"a b + ! ! b a", "a..b..a"}};
+  for (const auto& c : cases) {
+    FaultNotices notices;
+    std::string shown;
+    for (const char event : std::string(c.events)) {
+      std::optional<std::u16string> text;
+      if (event == '!') {
+        text = notices.Answered();
+      } else if (event == '+') {
+        notices.Succeeded();
+      } else if (event != ' ') {
+        text = notices.Fault(std::u16string(1, event));
+      }
+      shown += event == ' ' ? "" : text ? U8(*text) : ".";
+    }
+    EXPECT_EQ(shown, c.shown) << c.events;
+  }
+}
+
 // Counters at Windows 10's frequency, many Windows 7 machines' and a processor's, from a second
 // to a year in; 10.7 days' counts times a million would be past 2^63.
 TEST(TickSchedule, CountsAreMicrosecondsExactlyForAYear) {
@@ -151,12 +181,12 @@ constexpr std::uint32_t kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A;
 
 // The title after each of `seconds` ticks, with a '*' where the alarm was asked for and a '~'
 // where it was expected at the next.
-Texts Ticks(Fake& fake, int seconds) {
+Texts Ticks(Fake& fake, int ticks, int step = 1000) {
   Texts titles;
-  for (int s = 0; s < seconds; ++s) {
+  for (int s = 0; s < ticks; ++s) {
     const std::size_t plays = fake.Calls("mciExecute").size();
     const std::size_t expected = fake.Calls("ExpectCommand").size();
-    fake.Advance(1000);
+    fake.Advance(step);
     titles.push_back(U8(fake.title) + (fake.Calls("mciExecute").size() > plays ? "*" : "") +
                      (fake.Calls("ExpectCommand").size() > expected ? "~" : ""));
   }
@@ -223,6 +253,46 @@ TEST(AlarmCycle, SwitchesOnAndOffReadingTheChoiceAfreshEachTickAndEndsWithoutATi
   EXPECT_EQ(Module1::timerRunning, 0);
 }
 
+// The alarm is made ready for the command that then plays it; the tick still reads the box, even
+// where it was typed into after the look-ahead; F9 and F10 look ahead at what they wrote.
+TEST(AlarmCycle, TheLookAheadReadiesWhatTheTickPlaysAndTheTickDecidesAfresh) {
+  Fake fake;
+  fake.dir = u"/opt/a b";
+  fake.shortPaths["/opt/a b/test.mp3"] = "/opt/a b/test.mp3\0"s;
+  fake.playTime = u"2";
+  StartUp();
+  fake.Press(1, kF11);
+  EXPECT_EQ(Ticks(fake, 1), Texts{"1~"});
+  fake.playTime = u"5";  // typed
+  EXPECT_EQ(Ticks(fake, 4), (Texts{"2", "3", "4~", "5*"}));
+  fake.playTime = u"6";
+  EXPECT_EQ(Ticks(fake, 1), Texts{"6*"});
+  const Texts played = fake.Calls("mciExecute");
+  EXPECT_EQ(played, Texts(2, "mciExecute(play \"/opt/a b/test.mp3\")"));
+  EXPECT_EQ(fake.Calls("ExpectCommand"), Texts(2, "ExpectCommand" + played[0].substr(10)));
+  for (const auto& [id, key, before] : {std::tuple{2, kF9, u"8"}, std::tuple{3, kF10, u"6"}}) {
+    fake.playTime = before;
+    fake.log.clear();
+    fake.Press(id, key);
+    EXPECT_EQ(fake.Calls("ExpectCommand").size(), 1U) << key;
+  }
+}
+
+// After a failed KillTimer two timers live: each tick counts and decides for itself, and the
+// look-ahead aims at the nearer tick.
+TEST(AlarmCycle, TwoTimersLeftByAFailedKillEachTickAndDecide) {
+  Fake fake;
+  fake.playTime = u"3";
+  StartUp();
+  fake.Press(1, kF11);  // ticks at 1000, 2000, …
+  fake.killTimerFails = true;
+  fake.Advance(250);
+  fake.Press(1, kF11);
+  fake.Advance(250);
+  fake.Press(1, kF11);  // and at 1500, 2500, …
+  EXPECT_EQ(Ticks(fake, 5, 500), (Texts{"1", "2~", "3*", "4", "5"}));
+}
+
 TEST(TargetSecond, LowerAndRaise) {
   const struct {
     const char* before;
@@ -283,7 +353,8 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
     Fake fake;
     const std::intptr_t own = fake.procedure;
     fake.takenIds = {taken};
-    if (taken == 2) {  // the entry the set-up never reached matches id 0, key 0
+    fake.playTime = u"0";
+    if (taken == 1 || taken == 2) {  // each entry the set-up never reached matches id 0, key 0
       fake.whileBoxOpen = [&] { fake.Send(kWmHotKey, 0, 0); };
     }
     StartUp();
@@ -312,7 +383,7 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
     std::erase(fake.log, "CallWindowProcA(4660,786)");
     std::erase(fake.log, "Own(786)");
     EXPECT_EQ(fake.log, expected) << "taken id " << taken;
-    EXPECT_EQ(fake.playTime, taken == 2 ? u"21" : u"20");
+    EXPECT_EQ(U8(fake.playTime), taken == 1 ? "2" : taken == 2 ? "1" : "0");  // F9 then F10
   }
 }
 

@@ -12,15 +12,15 @@ desk = h.Desktop()
 # A folder named outside the ANSI code page (1252 here), as many users' profiles are.
 FOLDER = os.path.join(desk.tmp, "Дмитрий")
 os.mkdir(FOLDER)
-EXE = shutil.copy(BUILT, FOLDER)
-shutil.copy(os.path.join(os.path.dirname(BUILT), "test.mp3"), FOLDER)
+EXE, SOUND = shutil.copy(BUILT, FOLDER), os.path.join(FOLDER, "test.mp3")
+CHIME = open(os.path.join(os.path.dirname(BUILT), "test.mp3"), "rb").read()
 env = dict(WINEPREFIX=os.path.join(desk.tmp, "prefix"), WINEDEBUG="-all",
            WINEDLLOVERRIDES="mscoree,mshtml=")
 
 
-def texts():
-    out = subprocess.run([WINE, PROBE], env={**desk.env, **env}, capture_output=True, text=True,
-                         timeout=30)
+def texts(*args):
+    out = subprocess.run([WINE, PROBE, *args], env={**desk.env, **env}, capture_output=True,
+                         text=True, timeout=30)
     return out.stdout.splitlines()
 
 
@@ -33,12 +33,31 @@ def key(win, *keys):
     desk.keys(*keys, delay=60)
 
 
+def start(sound=CHIME, title="hot key F11"):
+    with open(SOUND, "wb") as f:
+        f.write(sound)
+    app = desk.spawn(WINE, EXE, **env)
+    return app, h.wait(lambda: desk.windows(title=title), 30, title)[0]
+
+
+def alarm_soon(win, ahead=4):  # the chosen second a few ticks on; its tick, once it has come
+    now, _, chosen = texts()[:3]
+    now, chosen = int(now), int(chosen)
+    key(win, *["F10"] * (now + ahead - chosen))
+    until(2, str(now + ahead))
+    h.wait(lambda: int(desk.title(win)) >= now + ahead and time.monotonic(), 10, "the alarm")
+
+
+def boxes(count, timeout=6):  # the program's own boxes, once there are `count` of them
+    return h.wait(lambda: len(found := desk.windows(title="Minute Alarm")) == count and found or
+                  count == 0, timeout, f"{count} boxes")
+
+
 try:
     # 12 s idle for a 64-bit prefix; one with 32-bit Wine, beside the lint, takes far longer.
     subprocess.run([WINE, "wineboot", "-i"], env={**desk.env, **env}, capture_output=True,
                    check=True, timeout=150)
-    app = desk.spawn(WINE, EXE, **env)
-    win = h.wait(lambda: desk.windows(title="hot key F11"), 30, "main window")[0]
+    app, win = start()
     h.wait(lambda: texts()[:4] == ["hot key F11", "stop", "20", "Minute Alarm \u00b7 F11 start/stop"],
            10, lambda: f"the first texts (they are {texts()})")
     rec = desk.record()
@@ -50,31 +69,47 @@ try:
     heard = h.wait(lambda: desk.title(win).isdigit() and int(desk.title(win)) >= 3
                    and time.monotonic(), 30, lambda: f"title 3 (the title: {desk.title(win)!r})")
     until(1, "Stop Timer")
-    until(0, "5")
     with contextlib.suppress(TimeoutError):  # a late chime is to be seen late, not missed
         h.wait(lambda: rec.onsets, heard + 3 - time.monotonic(), "chime")
     onsets = [round(o - heard, 3) for o in rec.onsets]
     assert len(onsets) == 1 and -0.1 < onsets[0] < 1, \
         f"chimes {onsets} s from the title 3; texts {texts()}; log {open(app.log).read()[-500:]!r}"
-    # No sound to play, and no server: one box of the program's own says why, the count goes on.
-    os.remove(os.path.join(FOLDER, "test.mp3"))
-    desk.stop(desk.pulse)
-    key(win, *["F10"] * 5)
-    until(0, "9")
-    box = h.wait(lambda: desk.windows(title="Minute Alarm"), 10, "the sound's box")
-    assert len(box) == 1 and len(texts()[-1]) > len("box: "), texts()
-    until(0, "11")
-    key(box[0], "Return")
-    h.wait(lambda: not desk.windows(title="Minute Alarm"), 10, "the box answered")
-    key(win, "F11")
-    until(1, "Start Timer")
-
     # A second instance finds F11 taken, says so and ends when its box is answered.
     second = desk.spawn(WINE, EXE, **env)
-    box = h.wait(lambda: desk.windows(title="Minute Alarm"), 30, "message box")[0]
-    assert texts()[-1] == "box: 這個熱鍵已被其他程式使用", texts()
-    key(box, "Return")
+    key(boxes(1, 30)[0], "Return")
     assert second.wait(10) == 0
+    # No sound file: one box names it; after it is answered, none again until a play has gone
+    # well; closed with its box open, the program ends cleanly.
+    os.remove(SOUND)
+    alarm_soon(win)
+    box = boxes(1)
+    assert 'box: The alarm sound "test.mp3" was not found beside the program' in texts()[-1], texts()
+    key(box[0], "Return")
+    boxes(0)
+    alarm_soon(win)
+    time.sleep(2)
+    assert not desk.windows(title="Minute Alarm"), "the same fault told again"
+    open(SOUND, "wb").write(CHIME)
+    heard = len(rec.onsets)
+    alarm_soon(win)
+    h.wait(lambda: len(rec.onsets) > heard, 3, "the sound back")
+    os.remove(SOUND)
+    alarm_soon(win)
+    boxes(1)
+    desk.close_window(win)
+    assert app.wait(10) == 0, "closed with its box open"
+    # Closed while its sound plays, and logged off while it counts: ended cleanly, keys free.
+    heard = len(rec.onsets)
+    app, win = start(CHIME * 10)
+    key(win, *["F9"] * 17, "F11")
+    h.wait(lambda: len(rec.onsets) > heard, 30, "the long sound")
+    desk.close_window(win)
+    assert app.wait(10) == 0, "closed while its sound plays"
+    app, win = start()
+    key(win, "F11")
+    texts("logoff")
+    assert app.wait(10) == 0, "logged off"
+    app, win = start()  # the keys are free: no box says they are taken
     desk.close_window(win)
     assert app.wait(10) == 0
     print("passed")

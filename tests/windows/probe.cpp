@@ -1,7 +1,7 @@
 // Prints, in UTF-8, the texts of Minute Alarm's visible main window (its title, then its
 // controls in tab order), one a line, then "box: " and the text of a message box titled
 // "Minute Alarm" if one is open. Run in the program's Wine prefix: WM_GETTEXT reaches across
-// processes where GetWindowText does not.
+// processes where GetWindowText does not. With "logoff": sends the window what a log-off does.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,10 +19,17 @@ void Print(HWND window, const char* prefix = "") {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** /*argv*/) {
   HWND form = nullptr;
   while ((form = FindWindowExW(nullptr, form, L"MinuteAlarm.Form1", nullptr)) != nullptr &&
          IsWindowVisible(form) == FALSE) {
+  }
+  if (argc > 1) {
+    const LPARAM logoff = static_cast<LPARAM>(ENDSESSION_LOGOFF);
+    std::printf("may end: %d\n",
+                static_cast<int>(SendMessageW(form, WM_QUERYENDSESSION, 0, logoff)));
+    SendMessageW(form, WM_ENDSESSION, TRUE, logoff);
+    return 0;
   }
   for (HWND window = form; window != nullptr;
        window = window == form ? GetWindow(form, GW_CHILD) : GetWindow(window, GW_HWNDNEXT)) {

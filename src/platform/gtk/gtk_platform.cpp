@@ -11,15 +11,24 @@ namespace minute_alarm::gtk {
 
 GtkPlatform::GtkPlatform(GMainLoop* loop, std::unique_ptr<PortalShortcuts> portal)
     : loop_(loop), window_([this] { OnWindowDestroyed(); }), portal_(std::move(portal)) {
-  SetMciFaultReport(ShowErrorBox);
+  SetMciFaultReport([this](const std::string& fault) {
+    fault.empty() ? notices_.Succeeded() : Tell(notices_.Fault(Utf16FromUtf8(fault)));
+  });
   const auto deliver = [this](int id, std::intptr_t lParam) { DeliverHotKey(id, lParam); };
   if (portal_) {
-    portal_->SetDelivery(deliver, [](const std::string& why) {
-      ShowErrorBox("Minute Alarm's keys F9, F10 and F11 are no longer available: " + why +
-                   ". The count goes on; to have the keys again, start Minute Alarm again.");
+    portal_->SetDelivery(deliver, [this](const std::string& why) {
+      Tell(notices_.Fault(
+          Utf16FromUtf8("Minute Alarm's keys F9, F10 and F11 are no longer available: " + why +
+                        ". The count goes on; to have the keys again, start Minute Alarm again.")));
     });
   } else {
     hotKeys_ = std::make_unique<X11HotKeys>(deliver);
+  }
+}
+
+void GtkPlatform::Tell(const std::optional<std::u16string>& fault) {
+  if (fault) {
+    ShowErrorBox(Utf8FromUtf16(*fault), [this] { Tell(notices_.Answered()); });
   }
 }
 
@@ -120,7 +129,9 @@ char16_t GtkPlatform::PathSeparator() { return u'/'; }
 
 std::uint32_t GtkPlatform::GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                              std::uint32_t length) {
-  return ShortPath(longPath, buffer, length);
+  const std::uint32_t written = ShortPath(longPath, buffer, length);
+  missing_ = written == 0 ? Utf8FromUtf16(longPath) : std::string();
+  return written;
 }
 
 void GtkPlatform::ExpectCommand(std::u16string_view command) {
@@ -131,7 +142,7 @@ void GtkPlatform::ExpectCommand(std::u16string_view command) {
 }
 
 bool GtkPlatform::mciExecute(std::u16string_view command) {
-  return ExecuteMciCommand(Utf8FromUtf16(command).c_str()) != 0;
+  return ExecuteMciCommand(Utf8FromUtf16(command).c_str(), missing_) != 0;
 }
 
 }  // namespace minute_alarm::gtk

@@ -4,7 +4,10 @@
 #include <glib.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/fault_notices.h"
 #include "platform/gtk/keys/portal_shortcuts.h"
 #include "platform/gtk/keys/x11_hot_keys.h"
 #include "platform/gtk/timer/tick_source.h"
@@ -58,6 +61,8 @@ class GtkPlatform final : public Platform {
   void ExpectCommand(std::u16string_view command) override;
 
  private:
+  // Shows a fault the notices let through; the next, once it is answered.
+  void Tell(const std::optional<std::u16string>& fault);
   void OnWindowDestroyed();
   void DeliverHotKey(int id, std::intptr_t lParam);
 
@@ -66,6 +71,8 @@ class GtkPlatform final : public Platform {
   MainWindow window_;
   std::unique_ptr<PortalShortcuts> portal_;
   std::unique_ptr<X11HotKeys> hotKeys_;
+  FaultNotices notices_;
+  std::string missing_;  // the last path that had no short form
 };
 
 }  // namespace minute_alarm::gtk

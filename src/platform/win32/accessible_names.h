@@ -13,5 +13,8 @@ namespace minute_alarm::win32 {
 void SetAccessibleName(HWND control, std::u16string_view name);
 // Before the control is destroyed, so the service lets go of it.
 void ClearAccessibleName(HWND control);
+// The service released and COM left, on the GUI thread, once the sound devices are closed:
+// Wine's MCI player lives in the same apartment.
+void ReleaseAccessibility();
 
 }  // namespace minute_alarm::win32

@@ -7,6 +7,7 @@
 #include "app/form1_layout.h"
 #include "platform/win32/accessible_names.h"
 #include "platform/win32/dpi.h"
+#include "platform/win32/mci.h"
 #include "platform/win32/text.h"
 #include "platform/win32/tick_timers.h"
 
@@ -73,6 +74,15 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_CLOSE:
       ShutDown();
       DestroyWindow(window);
+      return 0;
+    case WM_ENDSESSION:
+      // Log-off and shutdown end the process once this returns: the unload sequence, the
+      // timers, the devices and COM are seen to first.
+      if (wParam != FALSE && theWindow.form != nullptr) {
+        ShutDown();
+        DestroyWindow(window);
+        EndServices();
+      }
       return 0;
     case WM_DESTROY:
       KillAllTimers();
@@ -165,6 +175,11 @@ bool CreateMainWindow(HINSTANCE instance) {
 }
 
 const MainWindow& TheMainWindow() { return theWindow; }
+
+void EndServices() {
+  CloseAllDevices();
+  ReleaseAccessibility();
+}
 
 void ShowMainWindow(int showCommand) {
   ShowWindow(theWindow.form, showCommand);

@@ -16,5 +16,7 @@ bool CreateMainWindow(HINSTANCE instance);
 const MainWindow& TheMainWindow();
 // Shows Form1 and gives playTime the focus.
 void ShowMainWindow(int showCommand);
+// At every way out: the sound devices closed, then COM left. Safe to call again.
+void EndServices();
 
 }  // namespace minute_alarm::win32

@@ -1,5 +1,5 @@
 // The multimedia command interface as the program uses it: command strings in UTF-16, and
-// its faults in the program's own box.
+// its faults in the program's own words.
 #pragma once
 
 #include <windows.h>
@@ -8,15 +8,18 @@
 
 namespace minute_alarm::win32 {
 
-// Carries out one command string. A failure is shown, in the words of the MCI's own
-// message, in a box titled with the program's name on a thread of its own, so the count
-// goes on; while that box is open, further failures show nothing.
-bool ExecuteMci(std::u16string_view command);
+// The exit code of a program whose sound devices would not close.
+inline constexpr UINT kStuckExitCode = 3;
+
+// Carries out one command string. A failure is told in words that name the file and say what
+// to do, in a box on a thread of its own (the count goes on), as FaultNotices let it. `file` is
+// the sound the command was made for; `fileError` why it has no short form, or 0.
+bool ExecuteMci(std::u16string_view command, std::u16string_view file, DWORD fileError);
 
 // Closes every device the program opened, as a device left open at exit takes its player
 // down with the process (Wine's ends in a crash). A player left stuck by a sound server
 // that went away may never answer (seen under Wine 10): after 2 s the process ends with
-// `exitCode` instead.
-void CloseAllDevices(UINT exitCode);
+// kStuckExitCode instead.
+void CloseAllDevices();
 
 }  // namespace minute_alarm::win32

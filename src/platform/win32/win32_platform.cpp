@@ -80,7 +80,7 @@ void Win32Platform::CloseMainWindow() {
 }
 
 void Win32Platform::ExitProgram(int code) {
-  CloseAllDevices(static_cast<UINT>(code));
+  EndServices();
   ExitProcess(static_cast<UINT>(code));
 }
 
@@ -135,9 +135,15 @@ char16_t Win32Platform::PathSeparator() { return u'\\'; }
 
 std::uint32_t Win32Platform::GetShortPathNameW(std::u16string_view longPath, char16_t* buffer,
                                                std::uint32_t length) {
-  return ::GetShortPathNameW(Wide(longPath).c_str(), reinterpret_cast<wchar_t*>(buffer), length);
+  const DWORD written =
+      ::GetShortPathNameW(Wide(longPath).c_str(), reinterpret_cast<wchar_t*>(buffer), length);
+  soundFile_ = longPath;
+  soundFileError_ = written == 0 ? GetLastError() : written >= length ? ERROR_BUFFER_OVERFLOW : 0;
+  return written;
 }
 
-bool Win32Platform::mciExecute(std::u16string_view command) { return ExecuteMci(command); }
+bool Win32Platform::mciExecute(std::u16string_view command) {
+  return ExecuteMci(command, soundFile_, soundFileError_);
+}
 
 }  // namespace minute_alarm::win32

@@ -1,6 +1,8 @@
 // The seam served by the real Win32 calls.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace minute_alarm::win32 {
@@ -38,6 +40,11 @@ class Win32Platform final : public Platform {
   bool mciExecute(std::u16string_view command) override;
   // The MCI opens its device at the play itself.
   void ExpectCommand(std::u16string_view /*command*/) override {}
+
+ private:
+  // The last path given a short form, and why it had none (0: it had).
+  std::u16string soundFile_;
+  unsigned long soundFileError_ = 0;
 };
 
 }  // namespace minute_alarm::win32

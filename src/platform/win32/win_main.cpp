@@ -44,6 +44,6 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE /*hPrevInstance*/, LPWSTR /*l
   static minute_alarm::win32::Win32Platform platform;
   minute_alarm::InstallPlatform(&platform);
   const int code = Run(hInstance, nShowCmd);
-  minute_alarm::win32::CloseAllDevices(static_cast<UINT>(code));
+  minute_alarm::win32::EndServices();
   return code;
 }

@@ -42,10 +42,9 @@ void DeleteMessage(gpointer message) { delete static_cast<std::string*>(message)
 // main thread runs. (g_main_context_invoke would not do: it may run the function right
 // here, on the worker, when no one holds the context.) The worker waits kFaultDelay itself.
 void ReportFromWorker(const std::string& message) {
-  if (message.empty()) {
-    return;  // played
+  if (!message.empty()) {
+    WriteOnStderr(message);
   }
-  WriteOnStderr(message);
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, ReportOnMainThread, new std::string(message),
                   DeleteMessage);
 }
@@ -60,12 +59,14 @@ std::unique_ptr<MciPlayer> MakePlayer() {
 
 void SetMciFaultReport(FaultReport to) { report = std::move(to); }
 
-int ExecuteMciCommand(const char* command) {
+int ExecuteMciCommand(const char* command, const std::string& missing) {
   MciCommand parsed;
   std::string path;
   std::string fault = ParseMciCommand(command != nullptr ? command : "", parsed);
   if (fault.empty()) {
     fault = FindSoundFile(parsed.element, path);
+  } else if (parsed.verb == "play" && !missing.empty()) {
+    fault = MissingSoundFile(missing);
   }
   if (!fault.empty()) {
     g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(kFaultDelay.count()),

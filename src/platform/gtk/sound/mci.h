@@ -18,7 +18,8 @@
 //
 // Reporting: every fault is written on stderr (a fault found during the call a quarter of a
 // second later, clear of the tick that met it) and handed, a quarter of a second after it was
-// found, to the report set here, on the GTK main thread. This layer shows nothing itself.
+// found, to the report set here, on the GTK main thread; so is a sound played out whole, as an
+// empty text. This layer shows nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,9 @@ using FaultReport = std::function<void(const std::string& message)>;
 void SetMciFaultReport(FaultReport to);
 
 // Carries out one MCI command string, as mciExecute does: returns nonzero when the command
-// was accepted, 0 after reporting why it was not. Call it on the GTK main thread only.
-int ExecuteMciCommand(const char* command);
+// was accepted, 0 after reporting why it was not. `missing`: the sound file a "play" without
+// one was meant for, whose short form could not be had. Call it on the GTK main thread only.
+int ExecuteMciCommand(const char* command, const std::string& missing = {});
 
 // The command is likely at the tick due at `tickMicroseconds` (g_get_monotonic_time): a play
 // makes its sound ready shortly before. Says nothing of faults: the play will.

@@ -34,6 +34,8 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string Error() { return std::strerror(errno); }
+
 bool StartsWithFileScheme(std::string_view element) {
   const std::string scheme(element.substr(0, 5));
   return g_ascii_strcasecmp(scheme.c_str(), "file:") == 0;
@@ -73,13 +75,13 @@ std::string ParseMciCommand(std::string_view command, MciCommand& parsed) {
     }
     element = element.substr(1, close - 1);
   }
+  parsed.verb = std::move(verb);
   if (element.empty()) {
     // A sound file that does not exist has no short path, so the program sends a bare
     // "play": say what that most likely means.
     return "The command \"play\" needs the name of a sound file; the sound file may be missing.";
   }
 
-  parsed.verb = std::move(verb);
   parsed.element = std::string(element);
   return {};
 }
@@ -92,6 +94,17 @@ std::string DisplayName(const std::string& path) {
   std::string result = Quoted(name);
   g_free(name);
   return result;
+}
+
+std::string MissingSoundFile(const std::string& path) {
+  gchar* name = g_path_get_basename(path.c_str());
+  gchar* folder = g_path_get_dirname(path.c_str());
+  std::string fault = "The alarm sound " + DisplayName(name) +
+                      " was not found beside the program, in " + DisplayName(folder) +
+                      ". Put an MP3 file of that name there.";
+  g_free(name);
+  g_free(folder);
+  return fault;
 }
 
 std::string FindSoundFile(const std::string& element, std::string& path) {
@@ -111,27 +124,27 @@ std::string FindSoundFile(const std::string& element, std::string& path) {
     file = element;
   }
 
-  const std::string cannot_play = "Cannot play " + DisplayName(file) + ": ";
+  const auto cannot = [&file](const std::string& why) {
+    return "Cannot play " + DisplayName(file) + ": " + why + kPutAnotherInItsPlace;
+  };
   GStatBuf info;
   if (g_stat(file.c_str(), &info) != 0) {
-    if (errno == ENOENT) {
-      return cannot_play + "the file does not exist.";
-    }
-    return cannot_play + "the file cannot be reached (" + std::strerror(errno) + ").";
+    return cannot(errno == ENOENT ? "the file does not exist."
+                                  : "the file cannot be reached (" + Error() + ").");
   }
   if (!S_ISREG(info.st_mode)) {
-    return cannot_play + "it is not a file.";
+    return cannot("it is not a file.");
   }
   if (info.st_size == 0) {
-    return cannot_play + "the file is empty.";
+    return cannot("the file is empty.");
   }
   if (static_cast<std::uint64_t>(info.st_size) > kMaxSoundFileBytes) {
-    return cannot_play + "the file is too large for an alarm sound (" +
-           std::to_string(info.st_size >> 20) + " MiB; the limit is " +
-           std::to_string(kMaxSoundFileBytes >> 20) + " MiB).";
+    return cannot("the file is too large for an alarm sound (" +
+                  std::to_string(info.st_size >> 20) + " MiB; the limit is " +
+                  std::to_string(kMaxSoundFileBytes >> 20) + " MiB).");
   }
   if (access(file.c_str(), R_OK) != 0) {
-    return cannot_play + "the file cannot be read (" + std::strerror(errno) + ").";
+    return cannot("the file cannot be read (" + Error() + ").");
   }
   path = std::move(file);
   return {};

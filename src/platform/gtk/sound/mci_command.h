@@ -8,6 +8,12 @@
 
 namespace minute_alarm::gtk {
 
+// What to do about a sound file that cannot play, after the fault.
+inline constexpr char kPutAnotherInItsPlace[] = " Put a working MP3 file in its place.";
+// What to do about a sound server that cannot play it.
+inline constexpr char kCheckTheServer[] =
+    " Check that the sound server (PulseAudio or PipeWire) runs; the next alarm tries again.";
+
 // Larger files are refused unread: no alarm sound is anywhere near this size.
 inline constexpr std::uint64_t kMaxSoundFileBytes = 64u << 20;
 
@@ -27,5 +33,8 @@ std::string FindSoundFile(const std::string& element, std::string& path);
 
 // The name of a file as the user should read it in a message.
 std::string DisplayName(const std::string& path);
+
+// The fault for a sound file that is not there, and what to do.
+std::string MissingSoundFile(const std::string& path);
 
 }  // namespace minute_alarm::gtk

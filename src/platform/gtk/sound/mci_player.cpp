@@ -178,18 +178,19 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     due = sound.asked + kStartWithin;
   }
   const std::string cannot_play = "Cannot play " + DisplayName(sound.path) + ": ";
-  const auto failed = [&](const std::string& fault) -> std::optional<std::string> {
+  const auto failed = [&](const std::string& fault,
+                          const char* advice) -> std::optional<std::string> {
     const std::lock_guard lock(mutex_);
-    return Claim(sound, due) ? std::optional(cannot_play + fault) : std::nullopt;
+    return Claim(sound, due) ? std::optional(cannot_play + fault + advice) : std::nullopt;
   };
   std::string fault;
   const SoundLibraries* lib = OpenSoundLibraries(fault);
   if (lib == nullptr) {
-    return failed(fault);
+    return failed(fault, "");
   }
   MpegFile file(*lib);
   if (!file.Open(sound.path, fault)) {
-    return failed(fault);
+    return failed(fault, kPutAnotherInItsPlace);
   }
   if (!output_) {
     output_ = makeOutput_(*lib);
@@ -210,7 +211,7 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
   };
   const pa_sample_spec& format = file.Format();
   if (!output_->Open(format, deadline, fault)) {
-    return fault.empty() ? std::nullopt : failed(fault);
+    return fault.empty() ? std::nullopt : failed(fault, kCheckTheServer);
   }
   if (!due && !AwaitTheTick(sound, due)) {
     output_->Close();
@@ -230,14 +231,14 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     const std::optional<std::size_t> room = output_->Room();
     if (!room) {
       output_->Close();
-      return stopped + "stopped (" + output_->Error() + ").";
+      return stopped + "stopped (" + output_->Error() + ")." + kCheckTheServer;
     }
     // A piece at most, and never more than the server has room for, whatever it granted.
     const std::size_t wanted = (onset ? piece.size() : std::min(*room, pieceBytes)) / frame * frame;
     if (wanted == 0) {
       if (!output_->Wait(Clock::now() + kStallLimit) && !interrupt_) {
         output_->Drop();
-        return stopped + "stopped answering.";
+        return stopped + "stopped answering." + kCheckTheServer;
       }
       continue;
     }
@@ -246,7 +247,7 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     if (decoded > 0) {
       if (!output_->Write(piece.data(), decoded, onset)) {
         output_->Close();
-        return stopped + "stopped (" + output_->Error() + ").";
+        return stopped + "stopped (" + output_->Error() + ")." + kCheckTheServer;
       }
       if (std::exchange(onset, false)) {
         output_->Settle();
@@ -271,7 +272,7 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
   if (interrupt_) {
     return std::nullopt;
   }
-  return damage.empty() ? damage : cannot_play + damage;
+  return damage.empty() ? damage : cannot_play + damage + kPutAnotherInItsPlace;
 }
 
 }  // namespace minute_alarm::gtk

@@ -2,12 +2,16 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+#include <utility>
+
 namespace minute_alarm::gtk {
 namespace {
 
-bool boxOpen = false;  // the GTK main thread's
-
-void CloseBox(GtkWidget* /*box*/, gpointer /*unused*/) { boxOpen = false; }
+void CloseBox(GtkWidget* /*box*/, gpointer answered) {
+  const std::unique_ptr<std::function<void()>> call(static_cast<std::function<void()>*>(answered));
+  (*call)();
+}
 
 gboolean CloseOnEscape(GtkWidget* box, GdkEventKey* event, gpointer /*unused*/) {
   if (event->keyval != GDK_KEY_Escape) {
@@ -23,12 +27,14 @@ gboolean CloseOnEscape(GtkWidget* box, GdkEventKey* event, gpointer /*unused*/) 
 // showing, resizing.
 struct BoxBuild {
   std::string message;
+  std::function<void()> answered;
   GtkWidget* box = nullptr;
   int step = 0;
 };
 
-GtkWidget* MakeBox(const std::string& message) {
+GtkWidget* MakeBox(const std::string& message, std::function<void()> answered) {
   GtkWidget* box = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_focus_on_map(GTK_WINDOW(box), FALSE);
   gtk_window_set_title(GTK_WINDOW(box), "Minute Alarm");
   gtk_window_set_type_hint(GTK_WINDOW(box), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
@@ -55,7 +61,8 @@ GtkWidget* MakeBox(const std::string& message) {
   gtk_window_set_focus(GTK_WINDOW(box), ok);
   g_signal_connect_swapped(ok, "clicked", G_CALLBACK(gtk_widget_destroy), box);
   g_signal_connect(box, "key-press-event", G_CALLBACK(CloseOnEscape), nullptr);
-  g_signal_connect(box, "destroy", G_CALLBACK(CloseBox), nullptr);
+  g_signal_connect(box, "destroy", G_CALLBACK(CloseBox),
+                   new std::function<void()>(std::move(answered)));
   return box;
 }
 
@@ -81,7 +88,7 @@ gboolean BuildBoxStep(gpointer data) {
   auto* build = static_cast<BoxBuild*>(data);
   switch (build->step++) {
     case 0:
-      build->box = MakeBox(build->message);
+      build->box = MakeBox(build->message, std::move(build->answered));
       // Once shown, the box may be closed before the last step.
       g_object_add_weak_pointer(G_OBJECT(build->box), reinterpret_cast<gpointer*>(&build->box));
       // The children are shown now so that the measuring step has something to measure.
@@ -125,12 +132,9 @@ void ShowStartUpRefusal(const char* why) {
   gtk_widget_destroy(box);
 }
 
-void ShowErrorBox(const std::string& message) {
-  if (boxOpen) {
-    return;
-  }
-  boxOpen = true;
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, BuildBoxStep, new BoxBuild{message}, DeleteBoxBuild);
+void ShowErrorBox(const std::string& message, std::function<void()> answered) {
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, BuildBoxStep, new BoxBuild{message, std::move(answered)},
+                  DeleteBoxBuild);
 }
 
 }  // namespace minute_alarm::gtk

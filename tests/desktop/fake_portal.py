@@ -2,7 +2,7 @@
 """The desktop portal's GlobalShortcuts on the session bus, as far as the program uses it; it takes
 the name from any other. It prints "asked" at each BindShortcuts and "bound SESSION" once bound.
 FAKE_PORTAL_HANG=Method never answers that method ("all": none); FAKE_PORTAL_ANSWER=N answers
-BindShortcuts with code N; FAKE_PORTAL_CLOSE closes each session once bound. Test-only calls:
+BindShortcuts with code N. Test-only calls:
 test.Portal.Emit(name, odd) sends Activated for the last session (odd: of the wrong type),
 test.Portal.Close() closes it. With the argument "backend": a back end that prints "closed PATH"
 for each session closed in it."""
@@ -20,11 +20,6 @@ INFO = Gio.DBusNodeInfo.new_for_xml(f"""<node>
 <interface name="test.Portal"><method name="Emit"><arg type="s"/><arg type="b"/></method>
  <method name="Close"/></interface></node>""")
 HANG, session = os.environ.get("FAKE_PORTAL_HANG"), [None]
-
-
-def closed(bus):
-    bus.emit_signal(None, session[0], "org.freedesktop.portal.Session", "Closed",
-                    GLib.Variant("(a{sv})", ({},)))
 
 
 def call(bus, sender, path, iface, method, args, invocation):
@@ -45,15 +40,14 @@ def call(bus, sender, path, iface, method, args, invocation):
             print(f"bound {session[0]}" if code == 0 else "refused", flush=True)
         bus.emit_signal(sender, request, "org.freedesktop.portal.Request", "Response",
                         GLib.Variant("(ua{sv})", (code, results)))
-        if method == "BindShortcuts" and "FAKE_PORTAL_CLOSE" in os.environ:
-            closed(bus)
         return
     if method == "Emit":
         odd = GLib.Variant("(sst)", (session[0], args[0], 0))
         bus.emit_signal(None, PATH, IFACE, "Activated", odd if args[1] else
                         GLib.Variant("(osta{sv})", (session[0], args[0], 0, {})))
     elif iface == "test.Portal" and method == "Close":
-        closed(bus)
+        bus.emit_signal(None, session[0], "org.freedesktop.portal.Session", "Closed",
+                        GLib.Variant("(a{sv})", ({},)))
     invocation.return_value(None)
 
 

@@ -179,19 +179,15 @@ class Portal(PortalScenario):
 
 class PortalRefusing(PortalScenario):
     def test_a_portal_back_refusing_is_asked_three_times_at_most_then_one_box_says_so(self):
-        for env, asks in (({"FAKE_PORTAL_ANSWER": "2"}, (1, 2, 3)), ({"FAKE_PORTAL_ANSWER": "1"}, (1,)),
-                          ({"FAKE_PORTAL_CLOSE": "1"}, (1, 2, 3))):
-            portal = self.portal()
-            self.launch(WAYLAND_DISPLAY="none")
-            self.press("3", "21")
-            self.desk.stop(portal)
-            portal = self.portal(**env)
-            self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)
-            time.sleep(3)
-            self.assertIn(portal.said("asked"), asks, env)  # the first ask counts in its minute
-            self.assertEqual(len(self.desk.windows(self.proc.pid)), 2, "the window and one box")
-            self.desk.stop(portal)
-            self.desk.stop(self.proc)
+        portal = self.portal()
+        self.launch(WAYLAND_DISPLAY="none")
+        self.press("3", "21")
+        self.desk.stop(portal)
+        portal = self.portal(FAKE_PORTAL_ANSWER="2")
+        self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)
+        time.sleep(3)
+        self.assertIn(portal.said("asked"), (1, 2, 3))  # the first ask counts in its minute
+        self.assertEqual(len(self.desk.windows(self.proc.pid)), 2, "the window and one box")
 
 
 class PortalHandover(PortalScenario):

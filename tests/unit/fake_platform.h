@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/form1.h"
@@ -20,6 +21,8 @@
 namespace minute_alarm::testing {
 
 struct Exited {};
+template <typename... T>
+using Table = std::initializer_list<std::tuple<T...>>;
 using Texts = std::vector<std::string>;
 inline std::string U8(std::u16string_view text) { return Utf8FromUtf16(text); }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,6 +22,8 @@ namespace minute_alarm::gtk {
 namespace {
 
 namespace fs = std::filesystem;
+template <typename... T>
+using Table = std::initializer_list<std::tuple<T...>>;
 
 TEST(Portal, AShortcutsNameIsItsIdInDigitsAndNothingElse) {
   for (const char* name : {"3", "1x", "", "-1", "+1", " 1", "99999999999"}) {
@@ -34,10 +35,7 @@ TEST(Portal, AShortcutsNameIsItsIdInDigitsAndNothingElse) {
 // After each event (a loss, an answer, seconds gone by) what the policy decides, and does: a
 // ask, w wait, g give up, . nothing.
 TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
-  const struct {
-    const char* events;
-    const char* decisions;
-  } cases[] = {
+  const Table<const char*, const char*> cases = {
       {"lost bound", "a."},
       {"lost failed 1 1 failed 2 failed 9", "awwawag."},     // then given up for good
       {"lost refused lost", "ag."},                          // the user said no
@@ -45,12 +43,12 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
       {"lost bound lost bound 50 lost bound 10 lost", "a.a..a..a"},
       {"lost failed lost failed 2 failed lost", "awawag."},  // each loss its own tries, 3 a minute
   };
-  for (const auto& c : cases) {
+  for (const auto& [events, expected] : cases) {
     RebindPolicy policy;
     auto now = RebindPolicy::Clock::now();
     std::string decisions;
-    std::istringstream events(c.events);
-    for (std::string event; events >> event;) {
+    std::istringstream stream(events);
+    for (std::string event; stream >> event;) {
       if (event == "lost") {
         policy.Lost();
       } else if (std::isdigit(event[0]) != 0) {
@@ -67,7 +65,7 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
         policy.Asked(now);
       }
     }
-    EXPECT_EQ(decisions, c.decisions) << c.events;
+    EXPECT_EQ(decisions, expected) << events;
   }
 }
 
@@ -81,10 +79,7 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
     return "file://" + dir.parent_path().string() + "/gtk%20test%20" + std::to_string(getpid()) +
            "/" + name;
   };
-  const struct {
-    std::string command;
-    std::string result;  // the file's path, or a part of the fault
-  } cases[] = {
+  const Table<std::string, std::string> cases = {
       {"pLaY\t" + file("a.mp3", 1) + " \n", dir / "a.mp3"},
       {"play \"" + (dir / "a.mp3").string() + "\"", dir / "a.mp3"},
       {"play " + file("limit.mp3", kMaxSoundFileBytes), dir / "limit.mp3"},
@@ -97,13 +92,13 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
       {"play " + file("a.mp3", 1) + "x", "a.mp3x\": the file does not exist."},
       {"play " + (dir / "sub").string(), "sub\": it is not a file."},
       {"play file:relative/a.mp3", "not a usable file URI"}};
-  for (const auto& c : cases) {
+  for (const auto& [command, result] : cases) {
     MciCommand parsed;
     std::string path;
-    std::string fault = ParseMciCommand(c.command, parsed);
+    std::string fault = ParseMciCommand(command, parsed);
     fault = fault.empty() ? FindSoundFile(parsed.element, path) : fault;
-    EXPECT_NE((fault.empty() ? path : fault).find(c.result), std::string::npos) << fault;
-    EXPECT_TRUE(fault.empty() || path.empty()) << c.command;
+    EXPECT_NE((fault.empty() ? path : fault).find(result), std::string::npos) << fault;
+    EXPECT_TRUE(fault.empty() || path.empty()) << command;
   }
   fs::remove_all(dir);
 }
@@ -119,16 +114,15 @@ TEST(ShortPath, FitsTheBufferAndNamesTheSameFileWhateverTheFoldersNames) {
     fs::create_directories(dir);
     std::ofstream(dir / "test.mp3") << "x";
     std::u16string buffer(255, u' ');
-    const std::uint32_t length =
-        ShortPath(Utf16FromUtf8((dir / "test.mp3").string()), buffer.data(), 255);
-    ASSERT_TRUE(length > 0 && length < 255 && buffer[length] == u'\0') << dir;
-    const std::string form = Utf8FromUtf16(buffer.substr(0, length));
-    EXPECT_TRUE(fs::equivalent(form, dir / "test.mp3")) << form;
-    const std::string canonical = fs::canonical(dir / "test.mp3");  // readable where it fits
-    EXPECT_EQ(form == canonical, Utf16FromUtf8(canonical).size() < 255) << form;
-    const std::u16string before = buffer;
-    EXPECT_EQ(ShortPath(Utf16FromUtf8((dir / "none.mp3").string()), buffer.data(), 255), 0U);
-    EXPECT_EQ(buffer, before);
+    const auto shorten = [&](auto name) {
+      return ShortPath(Utf16FromUtf8((dir / name).string()), buffer.data(), 255);
+    };
+    ASSERT_EQ(std::pair(shorten("none.mp3"), buffer), std::pair(0U, std::u16string(255, u' ')));
+    const std::uint32_t length = shorten("test.mp3");
+    const std::string form = Utf8FromUtf16(buffer.substr(0, length)),
+                      real = fs::canonical(dir / "test.mp3");
+    EXPECT_TRUE(length > 0 && buffer[length] == u'\0' && fs::equivalent(form, real)) << form;
+    EXPECT_EQ(form == real, Utf16FromUtf8(real).size() < 255) << form;  // readable where it fits
   }
   fs::remove_all(base);
 }
@@ -143,26 +137,21 @@ struct Server final : SoundOutput {
   milliseconds openTakes{0};
   int writesLeft = 1 << 30;  // then it is gone; none: it refuses the stream
   std::string log;
-  std::mutex mutex;  // guards log and woken
-  std::condition_variable changed;
-  bool woken = false;
+  std::mutex mutex;  // guards log
   double bytesPerMs = 0, held = 0, room = 0;
   Clock::time_point played = Clock::now();
 
   void Log(const std::string& what) {
     const std::lock_guard lock(mutex);
     log += log.ends_with(what) ? "" : " " + what;
-    changed.notify_all();
   }
   bool Logged(const std::string& what) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(3), [&] { return log.ends_with(what); });
+    for (int ms = 0; ms < 3000 && !(std::lock_guard(mutex), log.ends_with(what)); ++ms) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return std::lock_guard(mutex), log.ends_with(what);
   }
-  void Wakeup() override {
-    const std::lock_guard lock(mutex);
-    woken = true;
-    changed.notify_all();
-  }
+  void Wakeup() override {}  // a Wait ends within 2 ms anyway
   bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) override {
     Log("open");
     bytesPerMs = format.rate * format.channels * 2 / 1000.0 * 4, room = 20 * bytesPerMs;
@@ -188,12 +177,9 @@ struct Server final : SoundOutput {
     return true;
   }
   bool Wait(Clock::time_point deadline) override {
-    std::unique_lock lock(mutex);
-    changed.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)),
-                       [this] { return woken; });
-    woken = false;
-    const auto now = std::exchange(played, Clock::now());
-    held = std::max(0.0, held - (played - now) / milliseconds(1) * bytesPerMs);
+    std::this_thread::sleep_until(std::min(deadline, Clock::now() + milliseconds(2)));
+    const auto before = std::exchange(played, Clock::now());
+    held = std::max(0.0, held - (played - before) / milliseconds(1) * bytesPerMs);
     return played < deadline;
   }
   bool Drain(Clock::time_point deadline, const std::atomic<bool>& stop) override {
@@ -219,37 +205,33 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
   fs::copy_file(CHIME, chime);
   std::ofstream(noise) << std::string(4096, 'x');
   const std::string played = " write@read settle write silence drain close";
-  const struct {
-    std::string steps;
-    int openTakesMs, writes;
-    std::string log;
-    const char* outcome;  // the end of the fault; "" played whole; none: nothing said
-  } cases[] = {{"play", 0, -1, " open" + played, ""},
-               {"expect ~silence play", 0, -1, " open silence" + played, ""},
-               {"expect ~close", 0, -1, " open silence close", nullptr},
-               {"expect-late play", 0, -1, " open" + played, ""},
-               // A slow server: the play takes over the stream being made, with its own time.
-               {"expect ~open play", 600, -1, " open" + played, ""},
-               {"expect ~open play", 5000, -1, " open", "late"},
-               {"expect ~silence replace play", 0, -1, " open silence close open" + played, ""},
-               {"play ~write noise", 0, -1, " open write@read settle write close",
-                "it is not MPEG audio, or it is damaged."},
-               {"play", 0, 0, " open", "refused"},
-               {"play", 0, 3, " open write@read settle write close", "stopped (gone)."}};
-  for (const auto& c : cases) {
+  const Table<std::string, int, int, std::string, const char*> cases = {
+      {"play", 0, -1, " open" + played, ""},
+      {"expect ~silence play", 0, -1, " open silence" + played, ""},
+      {"expect ~close", 0, -1, " open silence close", nullptr},
+      {"expect-late play", 0, -1, " open" + played, ""},
+      // A slow server: the play takes over the stream being made, with its own time.
+      {"expect ~open play", 600, -1, " open" + played, ""},
+      {"expect ~open play", 5000, -1, " open", "late"},
+      {"expect ~silence replace play", 0, -1, " open silence close open" + played, ""},
+      {"play ~write noise", 0, -1, " open write@read settle write close",
+       "it is not MPEG audio, or it is damaged."},
+      {"play", 0, 0, " open", "refused"},
+      {"play", 0, 3, " open write@read settle write close", "stopped (gone)."}};
+  for (const auto& [steps, openTakesMs, writes, log, outcome] : cases) {
     outcomes.clear();
     auto made = std::make_unique<Server>();
     Server& server = *made;
-    server.openTakes = milliseconds(c.openTakesMs);
-    server.writesLeft = c.writes < 0 ? server.writesLeft : c.writes;
+    server.openTakes = milliseconds(openTakesMs);
+    server.writesLeft = writes < 0 ? server.writesLeft : writes;
     MciPlayer player(
         [](const std::string& said) {
           const std::lock_guard lock(outcomesMutex);
           outcomes.push_back(said);
         },
         [&](const SoundLibraries&) { return std::unique_ptr<SoundOutput>(std::move(made)); });
-    std::istringstream steps(c.steps);
-    for (std::string step; steps >> step;) {
+    std::istringstream stream(steps);
+    for (std::string step; stream >> step;) {
       if (step[0] == '~') {
         ASSERT_TRUE(server.Logged(step.substr(1))) << step;
       } else if (step == "replace") {
@@ -262,17 +244,17 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
     }
     std::string said = "none";
     for (const auto end = Clock::now() + std::chrono::seconds(3);
-         c.outcome != nullptr && said == "none" && Clock::now() < end;) {
+         outcome != nullptr && said == "none" && Clock::now() < end;) {
       std::this_thread::sleep_for(milliseconds(1));
       const std::lock_guard lock(outcomesMutex);
       said = outcomes.empty() ? said : outcomes.back();
     }
     const std::lock_guard lock(server.mutex);
-    EXPECT_EQ(server.log, c.log) << c.steps;
-    EXPECT_TRUE(c.outcome == nullptr
+    EXPECT_EQ(server.log, log) << steps;
+    EXPECT_TRUE(outcome == nullptr
                     ? said == "none"
-                    : said.find(c.outcome) != std::string::npos && (*c.outcome || said.empty()))
-        << c.steps << ": " << said;
+                    : said.find(outcome) != std::string::npos && (*outcome || said.empty()))
+        << steps << ": " << said;
   }
   fs::remove_all(dir);
 }

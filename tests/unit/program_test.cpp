@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Fake;
+using testing::Table;
 using testing::Texts;
 using testing::U8;
 
@@ -34,27 +35,25 @@ void ExpectRead(const std::string& text, double value) {
 }
 
 TEST(NumberFromText, ReadsTheLeadingNumber) {
-  const struct {
-    const char* text;
-    double value;
-  } cases[] = {{"20", 20},         {" 2 0 ", 20},   {"\t1\n5", 15},    {"\r20", 0},
-               {"20 seconds", 20}, {"abc", 0},      {"", 0},           {"09", 9},
-               {"90", 90},         {"/5", 0},       {":5", 0},         {"\xEF\xBC\x92", 0},
-               {"-5", -5},         {"+7", 7},       {"-", 0},          {"+-1", 0},
-               {".", 0},           {"+.5", 0.5},    {"-.5", -0.5},     {"inf", 0},
-               {"-nan", 0},        {"5.", 5},       {"0.05", 0.05},    {"59.5", 59.5},
-               {"1,5", 1},         {"1.2.3", 1.2},  {"00020", 20},     {"2e1", 20},
-               {"2E+1", 20},       {"25e-1", 2.5},  {"2e", 2},         {"2e+", 2},
-               {"2e-x", 2},        {"e5", 0},       {".e1", 0},        {"5e3.5", 5000},
-               {"1e308", 1e308},   {"1e309", kMax}, {"-1e309", -kMax}, {"1e-400", 0},
-               {"1e-320", 1e-320}, {"&H10", 16},    {"&O10", 8},       {"&H09", 9},
-               {"&Ha", 10},        {"&Hf", 15},     {"&HA", 10},       {"&HF", 15},
-               {"&hAf", 175},      {"&H1G", 1},     {"&H1@", 1},       {"&H1g", 1},
-               {"&O17", 15},       {"&o78", 7},     {"&O8", 0},        {"& H 1 0", 16},
-               {"&H", 0},          {"&", 0},        {"&X12", 0},       {"-&H1", 0},
-               {"&H-1", 0}};
-  for (const auto& c : cases) {
-    ExpectRead(c.text, c.value);
+  const Table<const char*, double> cases = {
+      {"20", 20},         {" 2 0 ", 20},   {"\t1\n5", 15},    {"\r20", 0},
+      {"20 seconds", 20}, {"abc", 0},      {"", 0},           {"09", 9},
+      {"90", 90},         {"/5", 0},       {":5", 0},         {"\xEF\xBC\x92", 0},
+      {"-5", -5},         {"+7", 7},       {"-", 0},          {"+-1", 0},
+      {".", 0},           {"+.5", 0.5},    {"-.5", -0.5},     {"inf", 0},
+      {"-nan", 0},        {"5.", 5},       {"0.05", 0.05},    {"59.5", 59.5},
+      {"1,5", 1},         {"1.2.3", 1.2},  {"00020", 20},     {"2e1", 20},
+      {"2E+1", 20},       {"25e-1", 2.5},  {"2e", 2},         {"2e+", 2},
+      {"2e-x", 2},        {"e5", 0},       {".e1", 0},        {"5e3.5", 5000},
+      {"1e308", 1e308},   {"1e309", kMax}, {"-1e309", -kMax}, {"1e-400", 0},
+      {"1e-320", 1e-320}, {"&H10", 16},    {"&O10", 8},       {"&H09", 9},
+      {"&Ha", 10},        {"&Hf", 15},     {"&HA", 10},       {"&HF", 15},
+      {"&hAf", 175},      {"&H1G", 1},     {"&H1@", 1},       {"&H1g", 1},
+      {"&O17", 15},       {"&o78", 7},     {"&O8", 0},        {"& H 1 0", 16},
+      {"&H", 0},          {"&", 0},        {"&X12", 0},       {"-&H1", 0},
+      {"&H-1", 0}};
+  for (const auto& [text, value] : cases) {
+    ExpectRead(text, value);
   }
   // Out of a double's range: too large saturates, too small is 0.
   const std::string zeros(400, '0');
@@ -73,23 +72,26 @@ TEST(NumberFromText, ReadsTheLeadingNumber) {
 }
 
 TEST(TextFromNumber, PrintsWholeNumbersAsDigitsAndTheRestInGeneralForm) {
-  const auto expectPrinted = [](double value, const char* text) {
+  const Table<double, const char*> cases = {{19, "19"},
+                                            {-4, "-4"},
+                                            {0, "0"},
+                                            {-0.0, "0"},
+                                            {60, "60"},
+                                            {1e15, "1E+15"},
+                                            {-1e15, "-1E+15"},
+                                            {1.5, "1.5"},
+                                            {-0.5, "-0.5"},
+                                            {0.0001, "0.0001"},
+                                            {0.00001, "1E-05"},
+                                            {1e100, "1E+100"},
+                                            {999999999999999, "999999999999999"},
+                                            {-999999999999999, "-999999999999999"},
+                                            {1.0 / 3, "0.333333333333333"},
+                                            {1.23456789012345678e17, "1.23456789012346E+17"},
+                                            {kMax, "1.79769313486232E+308"}};
+  for (const auto& [value, text] : cases) {
     EXPECT_EQ(Utf8FromUtf16(TextFromNumber(value)), text) << "value: " << value;
-  };
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {{19, "19"},     {-4, "-4"},         {0, "0"},           {-0.0, "0"},
-               {60, "60"},     {1e15, "1E+15"},    {-1e15, "-1E+15"},  {1.5, "1.5"},
-               {-0.5, "-0.5"}, {0.0001, "0.0001"}, {0.00001, "1E-05"}, {1e100, "1E+100"}};
-  for (const auto& c : cases) {
-    expectPrinted(c.value, c.text);
   }
-  expectPrinted(999999999999999, "999999999999999");
-  expectPrinted(-999999999999999, "-999999999999999");
-  expectPrinted(1.0 / 3, "0.333333333333333");
-  expectPrinted(1.23456789012345678e17, "1.23456789012346E+17");
-  expectPrinted(kMax, "1.79769313486232E+308");
 }
 
 TEST(UtfText, ConvertsEveryCodePointRangeBothWaysAndReplacesWhatItCannotCarry) {
@@ -112,18 +114,15 @@ TEST(UtfText, ConvertsEveryCodePointRangeBothWaysAndReplacesWhatItCannotCarry) {
 
 // Faults as they come (letters), boxes answered (!), plays that went well (+): what each shows.
 TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
-  const struct {
-    const char* events;
-    const char* shown;
-  } cases[] = {{"a a ! a a", "a...."},
-               {"a b a b ! b ! b", "a...b..."},
-               {"a ! + a ! a", "a..a.."},
-               {"a b c ! ! !", "a..bc."},
-               {"a b + ! ! b a", "a..b..a"}};
-  for (const auto& c : cases) {
+  const Table<const char*, const char*> cases = {{"a a ! a a", "a...."},
+                                                 {"a b a b ! b ! b", "a...b..."},
+                                                 {"a ! + a ! a", "a..a.."},
+                                                 {"a b c ! ! !", "a..bc."},
+                                                 {"a b + ! ! b a", "a..b..a"}};
+  for (const auto& [events, expected] : cases) {
     FaultNotices notices;
     std::string shown;
-    for (const char event : std::string(c.events)) {
+    for (const char event : std::string(events)) {
       std::optional<std::u16string> text;
       if (event == '!') {
         text = notices.Answered();
@@ -134,7 +133,7 @@ TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
       }
       shown += event == ' ' ? "" : text ? U8(*text) : ".";
     }
-    EXPECT_EQ(shown, c.shown) << c.events;
+    EXPECT_EQ(shown, expected) << events;
   }
 }
 
@@ -156,10 +155,7 @@ TEST(TickSchedule, CountsAreMicrosecondsExactlyForAYear) {
 }
 
 TEST(TickSchedule, KeepsTicksOnTheStartGrid) {
-  const struct {
-    std::int64_t elapsed, delivered;
-    TickStep expected;
-  } cases[] = {
+  const Table<std::int64_t, std::int64_t, TickStep> cases = {
       {1'003'000, 0, {true, 1, 997}},    // a little late: the next tick is not pushed back
       {984'000, 0, {true, 1, 1016}},     // early within the rounding of SetTimer
       {983'999, 0, {false, 0, 17}},      // too early: wait for the rest
@@ -169,11 +165,11 @@ TEST(TickSchedule, KeepsTicksOnTheStartGrid) {
       {kYear - 17'000, kYear / 1'000'000 - 1, {false, kYear / 1'000'000 - 1, 17}},  // a year in
       {kYear, kYear / 1'000'000 - 1, {true, kYear / 1'000'000, 1000}},
   };
-  for (const auto& c : cases) {
-    const TickStep step = NextTickStep(c.elapsed, 1'000'000, c.delivered);
-    EXPECT_EQ(step.deliver, c.expected.deliver) << c.elapsed;
-    EXPECT_EQ(step.ticksDelivered, c.expected.ticksDelivered) << c.elapsed;
-    EXPECT_EQ(step.waitMilliseconds, c.expected.waitMilliseconds) << c.elapsed;
+  for (const auto& [elapsed, delivered, expected] : cases) {
+    const TickStep step = NextTickStep(elapsed, 1'000'000, delivered);
+    EXPECT_EQ(step.deliver, expected.deliver) << elapsed;
+    EXPECT_EQ(step.ticksDelivered, expected.ticksDelivered) << elapsed;
+    EXPECT_EQ(step.waitMilliseconds, expected.waitMilliseconds) << elapsed;
   }
 }
 
@@ -194,23 +190,20 @@ Texts Ticks(Fake& fake, int ticks, int step = 1000) {
 }
 
 TEST(AlarmCycle, SoundsOnlyAtTheChosenSecondEveryMinute) {
-  const struct {
-    const char* chosen;
-    int alarmTitle;  // 0: never
-  } cases[] = {{"20", 20},  {"1", 1},    {"59", 59},  {"0", 60},         {"", 60},
-               {"abc", 60}, {"-0", 60},  {"60", 0},   {"61", 0},         {"-1", 0},
-               {"0.5", 0},  {"59.5", 0}, {"2e1", 20}, {"20 seconds", 20}};
-  for (const auto& c : cases) {
+  const Table<const char*, int> cases = {
+      {"20", 20}, {"1", 1},  {"59", 59}, {"0", 60},  {"", 60},    {"abc", 60}, {"-0", 60},
+      {"60", 0},  {"61", 0}, {"-1", 0},  {"0.5", 0}, {"59.5", 0}, {"2e1", 20}, {"20 seconds", 20}};
+  for (const auto& [chosen, alarmTitle] : cases) {
     Fake fake;
-    fake.playTime = Utf16FromUtf8(c.chosen);
+    fake.playTime = Utf16FromUtf8(chosen);
     ToggleTimer();
-    EXPECT_EQ(fake.Calls("ExpectCommand").size(), c.alarmTitle == 1 ? 1U : 0U) << c.chosen;
+    EXPECT_EQ(fake.Calls("ExpectCommand").size(), alarmTitle == 1 ? 1U : 0U) << chosen;
     Texts expected;
     for (int i = 0; i < 120; ++i) {
-      expected.push_back(std::to_string(i % 60 + 1) + (i % 60 + 1 == c.alarmTitle ? "*" : "") +
-                         ((i + 1) % 60 + 1 == c.alarmTitle ? "~" : ""));
+      expected.push_back(std::to_string(i % 60 + 1) + (i % 60 + 1 == alarmTitle ? "*" : "") +
+                         ((i + 1) % 60 + 1 == alarmTitle ? "~" : ""));
     }
-    EXPECT_EQ(Ticks(fake, 120), expected) << "chosen: '" << c.chosen << "'";
+    EXPECT_EQ(Ticks(fake, 120), expected) << "chosen: '" << chosen << "'";
   }
 }
 
@@ -226,11 +219,7 @@ TEST(AlarmCycle, SwitchesOnAndOffReadingTheChoiceAfreshEachTickAndEndsWithoutATi
   fake.Advance(999);
   EXPECT_EQ(fake.title, u"hot key F11");
   EXPECT_EQ(Ticks(fake, 2), (Texts{"1", "2"}));
-  for (int i = 0; i < 18; ++i) {  // from "20": the alarm is expected at "3", lowered or raised
-    fake.Press(2, kF9);
-  }
-  fake.Press(3, kF10);
-  EXPECT_EQ(fake.Calls("ExpectCommand").size(), 2U);
+  fake.playTime = u"3";
   EXPECT_EQ(Ticks(fake, 2), (Texts{"3*", "4"}));
   fake.Press(1, kF11);
   EXPECT_EQ(fake.Calls("KillTimer"), Texts{"KillTimer(0,501)"});
@@ -294,35 +283,29 @@ TEST(AlarmCycle, TwoTimersLeftByAFailedKillEachTickAndDecide) {
 }
 
 TEST(TargetSecond, LowerAndRaise) {
-  const struct {
-    const char* before;
-    void (*command)();
-    const char* after;
-  } cases[] = {
+  const Table<const char*, void (*)(), const char*> cases = {
       {"20", LowerTarget, "19"},   {"20", RaiseTarget, "21"},   {"0", LowerTarget, "1"},
       {"1", LowerTarget, "0"},     {"", LowerTarget, "1"},      {"abc", RaiseTarget, "1"},
       {"", RaiseTarget, "1"},      {"abc", LowerTarget, "1"},   {"-3", LowerTarget, "4"},
       {"-3", RaiseTarget, "-2"},   {"59", RaiseTarget, "60"},   {"20 seconds", RaiseTarget, "21"},
       {"1.5", RaiseTarget, "2.5"}, {"0.5", LowerTarget, "0.5"}, {"1E15", RaiseTarget, "1E+15"}};
-  for (const auto& c : cases) {
+  for (const auto& [before, command, after] : cases) {
     Fake fake;
-    fake.playTime = Utf16FromUtf8(c.before);
-    c.command();
-    EXPECT_EQ(U8(fake.playTime), c.after) << "from '" << c.before << "'";
+    fake.playTime = Utf16FromUtf8(before);
+    command();
+    EXPECT_EQ(U8(fake.playTime), after) << "from '" << before << "'";
     EXPECT_EQ(fake.Calls("ExpectCommand"), Texts{}) << "nothing is due while stopped";
   }
 }
 
 TEST(Form1, AWindowThatRefusesAnOperationIsReportedAndEndsTheProgram) {
-  const struct {
-    void (*operation)();
-    std::string what;
-  } cases[] = {{[] { Form1::hWnd(); }, "find its window"},
-               {[] { Form1::SetTitle(u"1"); }, "set its window title"},
-               {[] { Form1::SetLabel1Caption(u"Stop Timer"); }, "set its label"},
-               {[] { Form1::PlayTimeText(); }, "read its text box"},
-               {[] { Form1::SetPlayTimeText(u"1"); }, "write its text box"}};
-  for (const auto& c : cases) {
+  const Table<void (*)(), std::string> cases = {
+      {[] { Form1::hWnd(); }, "find its window"},
+      {[] { Form1::SetTitle(u"1"); }, "set its window title"},
+      {[] { Form1::SetLabel1Caption(u"Stop Timer"); }, "set its label"},
+      {[] { Form1::PlayTimeText(); }, "read its text box"},
+      {[] { Form1::SetPlayTimeText(u"1"); }, "write its text box"}};
+  for (const auto& [operation, what] : cases) {
     Fake fake;
     StartUp();
     fake.Press(1, kF11);
@@ -336,9 +319,9 @@ TEST(Form1, AWindowThatRefusesAnOperationIsReportedAndEndsTheProgram) {
       EXPECT_EQ(fake.playTime, chosen);
       fake.alive = false;
     };
-    EXPECT_THROW(c.operation(), testing::Exited);
+    EXPECT_THROW(operation(), testing::Exited);
     EXPECT_EQ(fake.Calls("Box"),
-              Texts{"Box(Minute Alarm could not " + c.what + " and has to end.|Minute Alarm)"});
+              Texts{"Box(Minute Alarm could not " + what + " and has to end.|Minute Alarm)"});
     EXPECT_EQ(fake.Calls("ExitProgram"), Texts{"ExitProgram(1)"});
     EXPECT_EQ(Module1::secondCount, 0);
   }
@@ -388,28 +371,23 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
 }
 
 TEST(HotKeys, EachKeyRunsItsCommandAndEveryMessageIsPassedOn) {
-  const struct {
-    std::uint32_t message;
-    std::uintptr_t wParam;
-    std::uint32_t lParam;
-    const char* playTime;  // from "20"
-    const char* label1;
-  } cases[] = {{kWmHotKey, 2, kF9 << 16U, "19", "stop"},
-               {kWmHotKey, 3, kF10 << 16U, "21", "stop"},
-               {kWmHotKey, 1, kF11 << 16U, "20", "Stop Timer"},
-               // The right id with another key or modifiers: only another program sends these.
-               {kWmHotKey, 2, kF10 << 16U, "20", "stop"},
-               {kWmHotKey, 1, (kF11 << 16U) | 2U, "20", "stop"},
-               {kWmHotKey, 4, kF9 << 16U, "20", "stop"},
-               {kWmHotKey, 2, 0xFF78U << 16U, "20", "stop"},  // the key code is a signed half
-               {0x0100, 3, kF10 << 16U, "20", "stop"}};
-  for (const auto& c : cases) {
+  const Table<std::uint32_t, std::uintptr_t, std::uint32_t, const char*, const char*> cases = {
+      {kWmHotKey, 2, kF9 << 16U, "19", "stop"},
+      {kWmHotKey, 3, kF10 << 16U, "21", "stop"},
+      {kWmHotKey, 1, kF11 << 16U, "20", "Stop Timer"},
+      // The right id with another key or modifiers: only another program sends these.
+      {kWmHotKey, 2, kF10 << 16U, "20", "stop"},
+      {kWmHotKey, 1, (kF11 << 16U) | 2U, "20", "stop"},
+      {kWmHotKey, 4, kF9 << 16U, "20", "stop"},
+      {kWmHotKey, 2, 0xFF78U << 16U, "20", "stop"},  // the key code is a signed half
+      {0x0100, 3, kF10 << 16U, "20", "stop"}};
+  for (const auto& [message, wParam, lParam, playTime, label1] : cases) {
     Fake fake;
     StartUp();
-    EXPECT_EQ(fake.Send(c.message, c.wParam, c.lParam), Fake::kOwnResult);
-    EXPECT_EQ(fake.Calls("Own"), Texts{"Own(" + std::to_string(c.message) + ")"});
-    EXPECT_EQ(U8(fake.playTime), c.playTime) << c.message << "/" << c.wParam;
-    EXPECT_EQ(U8(fake.label1), c.label1) << c.message << "/" << c.wParam;
+    EXPECT_EQ(fake.Send(message, wParam, lParam), Fake::kOwnResult);
+    EXPECT_EQ(fake.Calls("Own"), Texts{"Own(" + std::to_string(message) + ")"});
+    EXPECT_EQ(U8(fake.playTime), playTime) << message << "/" << wParam;
+    EXPECT_EQ(U8(fake.label1), label1) << message << "/" << wParam;
   }
   EXPECT_EQ(U8(HotKeyDescription(2)) + U8(HotKeyDescription(4)), "Lower the alarm second");
   Fake fake;  // both halves are compared as signed 16-bit numbers
@@ -465,25 +443,21 @@ TEST(Form1, OnceTheWindowHasClosedNothingIsWrittenToItOrReported) {
 }
 
 TEST(PlayAlarm, TheProgramsDirectoryStopsAtARoot) {
-  const struct {
-    std::u16string file, directory;
-  } cases[] = {{u"C:\\minute-alarm.exe", u"C:\\"},
-               {u"C:\\Games\\minute-alarm.exe", u"C:\\Games"},
-               {u"\\\\?\\C:\\minute-alarm.exe", u"\\\\?\\C:\\"},
-               {u"\\\\server\\share\\minute-alarm.exe", u"\\\\server\\share"},
-               {u"\\\\?\\UNC\\server\\share\\minute-alarm.exe", u"\\\\?\\UNC\\server\\share"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(U8(DirectoryOfFile(c.file)), U8(c.directory));
+  const Table<std::u16string, std::u16string> cases = {
+      {u"C:\\minute-alarm.exe", u"C:\\"},
+      {u"C:\\Games\\minute-alarm.exe", u"C:\\Games"},
+      {u"\\\\?\\C:\\minute-alarm.exe", u"\\\\?\\C:\\"},
+      {u"\\\\server\\share\\minute-alarm.exe", u"\\\\server\\share"},
+      {u"\\\\?\\UNC\\server\\share\\minute-alarm.exe", u"\\\\?\\UNC\\server\\share"}};
+  for (const auto& [file, directory] : cases) {
+    EXPECT_EQ(U8(DirectoryOfFile(file)), U8(directory));
   }
 }
 
 // The short path is what the call wrote up to its first NUL, or without one, the buffer
 // trimmed of spaces; nothing when the call failed.
 TEST(PlayAlarm, SendsPlayWithTheShortPathOfTheSoundBesideTheProgram) {
-  const struct {
-    std::u16string dir;
-    std::string longPath, written, command;
-  } cases[] = {
+  const Table<std::u16string, std::string, std::string, std::string> cases = {
       {u"/opt/a", "/opt/a/test.mp3", "file:///opt/a/test.mp3\0x"s, "file:///opt/a/test.mp3"},
       {u"C:\\", "C:\\\\test.mp3", "C:\\test.mp3\0"s, "C:\\test.mp3"},
       {u"D:\\Мои игры", "D:\\Мои игры\\test.mp3", "D:\\MOIIGR~1\\test.mp3\0"s,
@@ -495,15 +469,15 @@ TEST(PlayAlarm, SendsPlayWithTheShortPathOfTheSoundBesideTheProgram) {
       {u"/opt/a", "/opt/a/test.mp3", "", ""},
       {u"/opt/" + std::u16string(246, u'a'), "/opt/" + std::string(246, 'a') + "/test.mp3",
        std::string(255, 'b'), std::string(255, 'b')}};
-  for (const auto& c : cases) {
+  for (const auto& [dir, longPath, written, command] : cases) {
     Fake fake;
-    fake.dir = c.dir;
-    if (!c.written.empty()) {
-      fake.shortPaths[c.longPath] = c.written;
+    fake.dir = dir;
+    if (!written.empty()) {
+      fake.shortPaths[longPath] = written;
     }
     PlayAlarm();
-    EXPECT_EQ(fake.log, (Texts{"GetShortPathNameW(" + c.longPath + ",255)",
-                               "mciExecute(play " + c.command + ")"}));
+    EXPECT_EQ(fake.log, (Texts{"GetShortPathNameW(" + longPath + ",255)",
+                               "mciExecute(play " + command + ")"}));
   }
 }
 

@@ -35,6 +35,7 @@ void StopTimer() {
   }
   Module1::timerRunning = 0;
   Form1::SetLabel1Caption(u"Start Timer");
+  LookAhead();
 }
 
 }  // namespace
@@ -46,6 +47,8 @@ void LookAhead() {
   if (Module1::timerRunning != 0 &&
       NumberFromText(Form1::PlayTimeText()) == static_cast<double>(next)) {
     ExpectAlarm();
+  } else {
+    ThePlatform().ExpectCommand({});
   }
 }
 

@@ -10,7 +10,8 @@ namespace minute_alarm {
 inline constexpr std::uint32_t kTickMilliseconds = 1000;
 
 void ToggleTimer();
-// While the count runs: the alarm is made ready when the next tick's second is the one chosen.
+// The alarm is made ready when the count runs and the next tick's second is the one chosen, and
+// let go otherwise.
 void LookAhead();
 void SecondTick(WindowHandle window, std::uint32_t message, std::uintptr_t timerId,
                 std::uint32_t systemTime);

@@ -74,7 +74,8 @@ class Platform {
   // reported to the user by the backend, one box at a time; false then.
   virtual bool mciExecute(std::u16string_view command) = 0;
   // The command is likely to be carried out at the timer's next tick: a backend may make
-  // ready what it needs, so the sound starts at once. Nothing sounds; the tick decides.
+  // ready what it needs, so the sound starts at once. Nothing sounds; the tick decides. An
+  // empty command: none is, and what was made ready for one is let go.
   virtual void ExpectCommand(std::u16string_view command) = 0;
 };
 

@@ -34,7 +34,7 @@ class Fake final : public Platform {
   std::set<int> takenIds;
   bool setTimerFails = false, killTimerFails = false, rearmFails = false, alive = true;
   std::u16string title{kForm1.title}, label1{kForm1.controls[kLabel1].text},
-      playTime{kForm1.controls[kPlayTime].text}, dir = u"/opt/a";
+      playTime{kForm1.controls[kPlayTime].text}, dir = u"/opt/a", expected;
   std::map<std::string, std::string> shortPaths;  // long path -> what the call writes (UTF-8)
   std::function<void()> whileBoxOpen;
   std::intptr_t procedure = reinterpret_cast<std::intptr_t>(&Own);
@@ -124,7 +124,9 @@ class Fake final : public Platform {
     return Log("mciExecute", U8(command).c_str()), true;
   }
   void ExpectCommand(std::u16string_view command) override {
-    Log("ExpectCommand", U8(command).c_str());
+    if (!(expected = command).empty()) {
+      Log("ExpectCommand", U8(command).c_str());
+    }
   }
 
  private:

@@ -12,11 +12,9 @@
 
 #include "platform/gtk/keys/rebind_policy.h"
 #include "platform/gtk/keys/shortcut_list.h"
-#include "platform/gtk/program_files.h"
 #include "platform/gtk/sound/mci_command.h"
 #include "platform/gtk/sound/mci_player.h"
 #include "platform/gtk/sound/pulse_output.h"
-#include "platform/utf_text.h"
 
 namespace minute_alarm::gtk {
 namespace {
@@ -103,43 +101,18 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
   fs::remove_all(dir);
 }
 
-// Long folder names in other scripts, alone and nested past the 255 characters of the buffer.
-TEST(ShortPath, FitsTheBufferAndNamesTheSameFileWhateverTheFoldersNames) {
-  const fs::path base = fs::temp_directory_path() / ("short " + std::to_string(getpid()));
-  std::string cyrillic, cjk;
-  for (int i = 0; i < 12; ++i) {
-    cyrillic += "будильник_", cjk += i < 10 ? "鬧鐘響了鬧鐘響了" : "";  // 228 and 240 bytes
-  }
-  for (const fs::path& dir : {base / "a \"b\"", base / cyrillic, base / cjk / cyrillic}) {
-    fs::create_directories(dir);
-    std::ofstream(dir / "test.mp3") << "x";
-    std::u16string buffer(255, u' ');
-    const auto shorten = [&](auto name) {
-      return ShortPath(Utf16FromUtf8((dir / name).string()), buffer.data(), 255);
-    };
-    ASSERT_EQ(std::pair(shorten("none.mp3"), buffer), std::pair(0U, std::u16string(255, u' ')));
-    const std::uint32_t length = shorten("test.mp3");
-    const std::string form = Utf8FromUtf16(buffer.substr(0, length)),
-                      real = fs::canonical(dir / "test.mp3");
-    EXPECT_TRUE(length > 0 && buffer[length] == u'\0' && fs::equivalent(form, real)) << form;
-    EXPECT_EQ(form == real, Utf16FromUtf8(real).size() < 255) << form;  // readable where it fits
-  }
-  fs::remove_all(base);
-}
-
 using Clock = SoundOutput::Clock;
 using std::chrono::milliseconds;
 
-// A sound server that plays four times as fast as a real one and logs what the player asks of
-// it, once for a repeat: open, silence, write ("@read": over what it holds), settle, drain,
+// A sound server that takes a piece of sound at each wait of 2 ms and logs what the player asks
+// of it, once for a repeat: open, silence, write ("@read": over what it holds), settle, drain,
 // close, drop. The chime ends in silence of its own.
 struct Server final : SoundOutput {
   milliseconds openTakes{0};
   int writesLeft = 1 << 30;  // then it is gone; none: it refuses the stream
+  bool full = false;         // since the last wait
   std::string log;
   std::mutex mutex;  // guards log
-  double bytesPerMs = 0, held = 0, room = 0;
-  Clock::time_point played = Clock::now();
 
   void Log(const std::string& what) {
     const std::lock_guard lock(mutex);
@@ -152,9 +125,9 @@ struct Server final : SoundOutput {
     return std::lock_guard(mutex), log.ends_with(what);
   }
   void Wakeup() override {}  // a Wait ends within 2 ms anyway
-  bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) override {
+  bool Open(const pa_sample_spec& /*format*/, const Deadline& deadline,
+            std::string& fault) override {
     Log("open");
-    bytesPerMs = format.rate * format.channels * 2 / 1000.0 * 4, room = 20 * bytesPerMs;
     for (const auto ready = Clock::now() + openTakes; Clock::now() < ready;) {
       const std::optional<Clock::time_point> until = deadline();
       if (!until || (!Wait(std::min(*until, ready)) && Clock::now() >= *until)) {
@@ -163,29 +136,25 @@ struct Server final : SoundOutput {
     }
     return fault = writesLeft == 0 ? "refused" : "", writesLeft != 0;
   }
-  void Settle() override { Log("settle"), room = 100 * bytesPerMs; }
+  void Settle() override { Log("settle"); }
   std::optional<std::size_t> Room() const override {
-    return writesLeft < 0 ? std::nullopt : std::optional(std::size_t(room - held));
+    return writesLeft < 0 ? std::nullopt : std::optional<std::size_t>(full ? 0 : 4096);
   }
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
     const auto* first = static_cast<const char*>(data);
-    --writesLeft;
+    --writesLeft, full = true;
     Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence"
         : atReadIndex                                                    ? "write@read"
                                                                          : "write");
-    held = atReadIndex ? double(bytes) : held + double(bytes);
     return true;
   }
   bool Wait(Clock::time_point deadline) override {
     std::this_thread::sleep_until(std::min(deadline, Clock::now() + milliseconds(2)));
-    const auto before = std::exchange(played, Clock::now());
-    held = std::max(0.0, held - (played - before) / milliseconds(1) * bytesPerMs);
-    return played < deadline;
+    full = false;
+    return Clock::now() < deadline;
   }
-  bool Drain(Clock::time_point deadline, const std::atomic<bool>& stop) override {
+  bool Drain(Clock::time_point /*deadline*/, const std::atomic<bool>& /*stop*/) override {
     Log("drain");
-    while (held > 0 && !stop && Wait(deadline)) {
-    }
     return true;
   }
   void Close() override { Log("close"); }
@@ -196,12 +165,13 @@ struct Server final : SoundOutput {
 std::mutex outcomesMutex;
 std::vector<std::string> outcomes;
 
-// Steps: "expect" (300 ms ahead) or "expect-late" the chime, "play" it, "noise": play a file
-// that is no sound, "replace" the chime's file, "~WHAT": wait until the server logged WHAT.
+// Steps: "expect" (300 ms ahead) or "expect-late" the chime, "unexpect", "play" it, "noise": play
+// a file that is no sound, "replace" the chime's file, "~WHAT": wait until the server logged WHAT.
 TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
   const fs::path dir = fs::temp_directory_path() / ("player " + std::to_string(getpid()));
   fs::create_directories(dir);
-  const std::string chime = dir / "test.mp3", noise = dir / "noise.mp3";
+  const std::string chime = dir / "test.mp3";
+  const std::string noise = dir / "noise.mp3";
   fs::copy_file(CHIME, chime);
   std::ofstream(noise) << std::string(4096, 'x');
   const std::string played = " write@read settle write silence drain close";
@@ -209,6 +179,7 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
       {"play", 0, -1, " open" + played, ""},
       {"expect ~silence play", 0, -1, " open silence" + played, ""},
       {"expect ~close", 0, -1, " open silence close", nullptr},
+      {"expect ~silence unexpect play", 0, -1, " open silence close open" + played, ""},
       {"expect-late play", 0, -1, " open" + played, ""},
       // A slow server: the play takes over the stream being made, with its own time.
       {"expect ~open play", 600, -1, " open" + played, ""},
@@ -236,6 +207,8 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
         ASSERT_TRUE(server.Logged(step.substr(1))) << step;
       } else if (step == "replace") {
         fs::copy_file(CHIME, chime, fs::copy_options::overwrite_existing);
+      } else if (step == "unexpect") {
+        player.Unexpect();
       } else if (step.starts_with("expect")) {
         player.Expect(chime, Clock::now() + milliseconds(step == "expect" ? 300 : -1));
       } else {

@@ -261,10 +261,14 @@ TEST(AlarmCycle, TheLookAheadReadiesWhatTheTickPlaysAndTheTickDecidesAfresh) {
   EXPECT_EQ(fake.Calls("ExpectCommand"), Texts(2, "ExpectCommand" + played[0].substr(10)));
   for (const auto& [id, key, before] : {std::tuple{2, kF9, u"8"}, std::tuple{3, kF10, u"6"}}) {
     fake.playTime = before;
-    fake.log.clear();
     fake.Press(id, key);
-    EXPECT_EQ(fake.Calls("ExpectCommand").size(), 1U) << key;
+    EXPECT_EQ(U8(fake.expected), played[0].substr(11, played[0].size() - 12)) << key;
+    fake.Press(id, key);  // no longer due: let go
+    EXPECT_EQ(fake.expected, u"") << key;
   }
+  fake.Press(2, kF9);
+  fake.Press(1, kF11);
+  EXPECT_EQ(fake.expected, u"") << "stopped";
 }
 
 // After a failed KillTimer two timers live: each tick counts and decides for itself, and the

@@ -189,12 +189,10 @@ def main():
         assert (raised >= start + 3, lowered, title()) == (True, raised - 1, stopped), \
             f"from {start}: F10 held 2 s {raised}, F9 {lowered}; F11 stopped {stopped}, {title()}"
         if not first and RESTART:  # the portal's front end alone ends and starts again
-            subprocess.run(["pkill", "-f", "^/usr/libexec/xdg-desktop-portal( --replace)?$"])
-            wait(lambda: "false" in subprocess.run(
-                ["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
-                 "-m", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.portal.Desktop"],
-                capture_output=True, text=True).stdout, 10, "the portal gone")
-            spawn("/usr/libexec/xdg-desktop-portal")
+            front = "^/usr/libexec/xdg-desktop-portal( --replace)?$"
+            subprocess.run(["pkill", "-f", front])
+            wait(lambda: subprocess.run(["pgrep", "-f", front]).returncode, 10, "the portal gone")
+            spawn("/usr/libexec/xdg-desktop-portal", "--replace")
             wait(portal_up, 20, "the portal again")
             wait(lambda: keys.press("F10") or chosen() != str(lowered), 5, "F10 within 5 s of it")
         focus.kill()  # the focus goes back to the program's window, which Alt+F4 closes

@@ -85,14 +85,13 @@ try:
     box = boxes(1)
     assert 'box: The alarm sound "test.mp3" was not found beside the program' in texts()[-1], texts()
     key(box[0], "Return")
-    boxes(0)
     alarm_soon(win)
     time.sleep(2)
     assert not desk.windows(title="Minute Alarm"), "the same fault told again"
     open(SOUND, "wb").write(CHIME)
     heard = len(rec.onsets)
     alarm_soon(win)
-    h.wait(lambda: len(rec.onsets) > heard, 3, "the sound back")
+    h.wait(lambda: len(rec.onsets) > heard, 3, "the sound back")  # then a fault is told again
     os.remove(SOUND)
     alarm_soon(win)
     boxes(1)

@@ -136,9 +136,7 @@ std::uint32_t GtkPlatform::GetShortPathNameW(std::u16string_view longPath, char1
 
 void GtkPlatform::ExpectCommand(std::u16string_view command) {
   const std::optional<std::int64_t> tick = ticks_->NextDue();
-  if (tick) {
-    ExpectMciCommand(Utf8FromUtf16(command).c_str(), *tick);
-  }
+  ExpectMciCommand(Utf8FromUtf16(command).c_str(), command.empty() || !tick ? 0 : *tick);
 }
 
 bool GtkPlatform::mciExecute(std::u16string_view command) {

@@ -83,7 +83,12 @@ int ExecuteMciCommand(const char* command, const std::string& missing) {
 void ExpectMciCommand(const char* command, std::int64_t tickMicroseconds) {
   MciCommand parsed;
   std::string path;
-  if (ParseMciCommand(command, parsed).empty() && FindSoundFile(parsed.element, path).empty()) {
+  if (tickMicroseconds == 0 || *command == '\0') {
+    if (player) {
+      player->Unexpect();
+    }
+  } else if (ParseMciCommand(command, parsed).empty() &&
+             FindSoundFile(parsed.element, path).empty()) {
     if (!player) {
       player = MakePlayer();
     }

@@ -37,7 +37,8 @@ void SetMciFaultReport(FaultReport to);
 int ExecuteMciCommand(const char* command, const std::string& missing = {});
 
 // The command is likely at the tick due at `tickMicroseconds` (g_get_monotonic_time): a play
-// makes its sound ready shortly before. Says nothing of faults: the play will.
+// makes its sound ready shortly before. Says nothing of faults: the play will. An empty command,
+// or a tick of 0: none is.
 void ExpectMciCommand(const char* command, std::int64_t tickMicroseconds);
 
 // Stops any playback and ends the worker, waiting half a second at most: a frozen sound

@@ -87,6 +87,15 @@ void MciPlayer::Expect(const std::string& path, Clock::time_point tick) {
   WakeWorker();
 }
 
+void MciPlayer::Unexpect() {
+  std::lock_guard lock(mutex_);
+  expected_.reset();
+  if (readying_ && !pending_) {
+    interrupt_ = true;
+    WakeWorker();
+  }
+}
+
 void MciPlayer::WakeWorker() {
   wake_.notify_one();
   if (wakeable_ != nullptr) {

@@ -47,6 +47,8 @@ class MciPlayer {
   // The file at path is likely to be played at `tick`: its stream is made ready shortly
   // before, and closed soon after when no play comes. Too late for that, nothing is done.
   void Expect(const std::string& path, Clock::time_point tick);
+  // None is: a stream made ready for one that no play has taken yet is let go.
+  void Unexpect();
 
   // Plays the file at path, unless that very file is playing or about to: then it goes on.
   // Another file's sound, or the same path's sound after the file was replaced or rewritten,

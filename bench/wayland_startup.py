@@ -5,7 +5,7 @@ from when AT-SPI shows its frame. Prints both medians, the median of the paired 
 the spreads. Runs in the Debian 13 root of the Wayland tests: tests/wayland/run.sh --startup"""
 import glob, os, statistics, sys, time
 sys.path.insert(0, "/opt/minute-alarm/tests/wayland")
-sys.argv[1:] = ["gnome", "13"]
+sys.argv[1:] = ["gnome"]
 import session  # noqa: E402
 from harness import wait  # noqa: E402
 

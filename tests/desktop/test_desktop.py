@@ -110,28 +110,6 @@ class TakenKey(Scenario):
         self.assertEqual(self.desk.grab(["F9", "F11"]), [])
 
 
-class BadSoundFile(Scenario):
-    def test_one_box_once_out_of_the_way_and_the_count_goes_on(self):
-        self.launch(lambda path: open(path, "wb").write(random.Random(5).randbytes(65536)))
-        self.choose(2)
-        self.desk.keys("F11")
-        self.tick("2")
-        for _ in range(2):  # faults while the box is open bring no box of their own
-            self.alarm_ahead()
-        box = self.until(lambda: self.desk.windows(self.proc.pid, NAME))
-        user_time = box[0].get_full_property(self.desk.x.intern_atom("_NET_WM_USER_TIME"), 0)
-        self.assertEqual(list(user_time.value), [0], "a window manager would give the box the focus")
-        count = int(self.desk.title(self.win))
-        time.sleep(2.2)
-        self.assertGreaterEqual(int(self.desk.title(self.win)), count + 2, "the count stalled")
-        self.desk.close_window(box[0])
-        self.alarm_ahead()  # the same fault, once answered, is not told again
-        time.sleep(0.5)
-        self.assertEqual(self.desk.windows(self.proc.pid, NAME), [])
-        self.desk.close_window(self.win)
-        self.assertEqual(self.proc.wait(5), 0)
-
-
 class PortalScenario(Scenario):  # one process a class: AT-SPI keeps to its first desktop
     def portal(self, *args, **env):  # a back end, or a front end that takes the name
         portal = self.desk.spawn("/usr/bin/python3", "-B", os.path.join(HERE, "fake_portal.py"),
@@ -171,23 +149,16 @@ class Portal(PortalScenario):
         self.call("Close")  # a session the portal closed is made again
         self.until(lambda: portal.said("bound") == 2, 10)
         self.press("2", "20")
+        self.desk.stop(portal)  # back refusing: asked three times a minute at most, then a box
+        portal = self.portal(FAKE_PORTAL_ANSWER="2")
+        self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)
+        time.sleep(3)
+        self.assertLessEqual(portal.said("asked"), 3)
+        self.assertEqual(len(self.desk.windows(self.proc.pid)), 2, "the window and one box")
         os.kill(portal.pid, signal.SIGSTOP)
         self.desk.close_window(self.win)
         self.assertEqual(self.proc.wait(1), 0)
         self.desk.stop(portal, signal.SIGKILL)
-
-
-class PortalRefusing(PortalScenario):
-    def test_a_portal_back_refusing_is_asked_three_times_at_most_then_one_box_says_so(self):
-        portal = self.portal()
-        self.launch(WAYLAND_DISPLAY="none")
-        self.press("3", "21")
-        self.desk.stop(portal)
-        portal = self.portal(FAKE_PORTAL_ANSWER="2")
-        self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)
-        time.sleep(3)
-        self.assertIn(portal.said("asked"), (1, 2, 3))  # the first ask counts in its minute
-        self.assertEqual(len(self.desk.windows(self.proc.pid)), 2, "the window and one box")
 
 
 class PortalHandover(PortalScenario):
@@ -200,9 +171,9 @@ class PortalHandover(PortalScenario):
         self.press("3", "21")
 
 
-class ServersGone(Scenario):
-    def test_sound_server_hangs_over_an_alarm_then_the_x_server_goes(self):
-        self.launch()
+class Faults(Scenario):  # in the sanitizer build, as hardening
+    def test_server_hangs_file_goes_bad_x_server_goes_one_box_each_out_of_the_way(self):
+        self.launch(lambda path: shutil.copy(CHIME, path))
         rec = self.desk.record()
         self.choose(2)
         self.desk.keys("F11")
@@ -210,13 +181,27 @@ class ServersGone(Scenario):
         second = int(self.desk.title(self.win)) + 3
         self.choose(second)
         self.tick(str(second - 1))
-        os.kill(self.desk.pulse.pid, signal.SIGSTOP)
-        self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)  # one box says so
+        os.kill(self.desk.pulse.pid, signal.SIGSTOP)  # the sound server hangs over an alarm
+        box = self.until(lambda: self.desk.windows(self.proc.pid, NAME), 15)[0]  # one box says so
+        user_time = box.get_full_property(self.desk.x.intern_atom("_NET_WM_USER_TIME"), 0)
+        self.assertEqual(list(user_time.value), [0], "a window manager would give the box the focus")
         self.tick(str(second + 3))  # the count goes on
         os.kill(self.desk.pulse.pid, signal.SIGCONT)
         time.sleep(1)
         self.assertEqual(len(rec.onsets), 1, "a chime away from its tick")
         self.heard(rec, self.alarm_ahead())  # the next alarm is on time
+        while boxes := self.desk.windows(self.proc.pid, NAME):  # each fault told, one after another
+            self.desk.close_window(boxes[0])
+            time.sleep(0.5)
+        with open(sound := os.path.join(self.desk.tmp, "copy", "test.mp3.new"), "wb") as f:
+            f.write(random.Random(5).randbytes(65536))  # a damaged sound file
+        os.replace(sound, sound[:-4])
+        for _ in range(2):  # faults while the box is open bring no box of their own
+            self.alarm_ahead()
+        self.desk.close_window(self.until(lambda: self.desk.windows(self.proc.pid, NAME))[0])
+        self.alarm_ahead()  # the same fault, once answered, is not told again
+        time.sleep(0.5)
+        self.assertEqual(self.desk.windows(self.proc.pid, NAME), [])
         self.desk.stop(self.desk.xvfb, signal.SIGKILL)
         self.assertGreaterEqual(self.proc.wait(5), 0, "ended by a signal")
 

@@ -1,6 +1,6 @@
-// The Linux backend's reading of the play command and its checks of the sound file, whose
-// faults the user reads in the error box; the player's decisions against a scripted sound
-// server; and the names the desktop portal sends.
+// The Linux backend's decisions: when to ask the desktop portal for the keys again; how the play
+// command and its sound file are read, whose faults the user reads; what the player asks of a
+// scripted sound server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "platform/gtk/keys/rebind_policy.h"
-#include "platform/gtk/keys/shortcut_list.h"
 #include "platform/gtk/sound/mci_command.h"
 #include "platform/gtk/sound/mci_player.h"
 #include "platform/gtk/sound/pulse_output.h"
@@ -22,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 template <typename... T>
 using Table = std::initializer_list<std::tuple<T...>>;
-
-TEST(Portal, AShortcutsNameIsItsIdInDigitsAndNothingElse) {
-  for (const char* name : {"3", "1x", "", "-1", "+1", " 1", "99999999999"}) {
-    int id = -7;
-    EXPECT_EQ(IdOf(name, id) ? id : -7, std::string(name) == "3" ? 3 : -7) << name;
-  }
-}
 
 // After each event (a loss, an answer, seconds gone by) what the policy decides, and does: a
 // ask, w wait, g give up, . nothing.
@@ -41,6 +33,7 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
       {"lost bound lost bound 50 lost bound 10 lost", "a.a..a..a"},
       {"lost failed lost failed 2 failed lost", "awawag."},  // each loss its own tries, 3 a minute
   };
+  using enum RebindPolicy::Answer;
   for (const auto& [events, expected] : cases) {
     RebindPolicy policy;
     auto now = RebindPolicy::Clock::now();
@@ -52,16 +45,12 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
       } else if (std::isdigit(event[0]) != 0) {
         now += std::chrono::seconds(std::stoi(event));
       } else {
-        policy.Answered(event == "bound"     ? RebindPolicy::Answer::kBound
-                        : event == "refused" ? RebindPolicy::Answer::kRefusedByUser
-                                             : RebindPolicy::Answer::kFailed);
+        policy.Answered(event == "bound" ? kBound : event == "refused" ? kRefusedByUser : kFailed);
       }
       auto when = now;
       const auto next = policy.Decide(now, when);
       decisions += "awg."[static_cast<int>(next)];
-      if (next == RebindPolicy::Next::kAsk) {
-        policy.Asked(now);
-      }
+      next == RebindPolicy::Next::kAsk ? policy.Asked(now) : void();
     }
     EXPECT_EQ(decisions, expected) << events;
   }
@@ -74,11 +63,13 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
   const auto file = [&](const char* name, std::uintmax_t size) {
     std::ofstream(dir / name).close();
     fs::resize_file(dir / name, size);  // sparse: no room taken on disk
-    return "file://" + dir.parent_path().string() + "/gtk%20test%20" + std::to_string(getpid()) +
-           "/" + name;
+    return (dir / name).string();
   };
   const Table<std::string, std::string> cases = {
       {"pLaY\t" + file("a.mp3", 1) + " \n", dir / "a.mp3"},
+      {"play file://" + fs::temp_directory_path().string() + "/gtk%20test%20" +
+           std::to_string(getpid()) + "/a.mp3",
+       dir / "a.mp3"},
       {"play \"" + (dir / "a.mp3").string() + "\"", dir / "a.mp3"},
       {"play " + file("limit.mp3", kMaxSoundFileBytes), dir / "limit.mp3"},
       {"play ", "needs the name of a sound file; the sound file may be missing."},

@@ -114,24 +114,20 @@ TEST(UtfText, ConvertsEveryCodePointRangeBothWaysAndReplacesWhatItCannotCarry) {
 
 // Faults as they come (letters), boxes answered (!), plays that went well (+): what each shows.
 TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
-  const Table<const char*, const char*> cases = {{"a a ! a a", "a...."},
-                                                 {"a b a b ! b ! b", "a...b..."},
-                                                 {"a ! + a ! a", "a..a.."},
-                                                 {"a b c ! ! !", "a..bc."},
-                                                 {"a b + ! ! b a", "a..b..a"}};
+  const Table<const char*, const char*> cases = {{"aa!aa", "a...."},
+                                                 {"abab!b!b", "a...b..."},
+                                                 {"a!+a!a", "a..a.."},
+                                                 {"abc!!!", "a..bc."},
+                                                 {"ab+!!ba", "a..b..a"}};
   for (const auto& [events, expected] : cases) {
     FaultNotices notices;
     std::string shown;
     for (const char event : std::string(events)) {
-      std::optional<std::u16string> text;
-      if (event == '!') {
-        text = notices.Answered();
-      } else if (event == '+') {
-        notices.Succeeded();
-      } else if (event != ' ') {
-        text = notices.Fault(std::u16string(1, event));
-      }
-      shown += event == ' ' ? "" : text ? U8(*text) : ".";
+      const std::optional<std::u16string> text =
+          event == '!'   ? notices.Answered()
+          : event == '+' ? (notices.Succeeded(), std::optional<std::u16string>())
+                         : notices.Fault(std::u16string(1, event));
+      shown += text ? U8(*text) : ".";
     }
     EXPECT_EQ(shown, expected) << events;
   }

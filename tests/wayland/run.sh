@@ -49,8 +49,8 @@ for run in "${runs[@]}"; do
     mount --bind /dev "$1/dev"
     for m in tmp run dev/shm; do mount -t tmpfs tmpfs "$1/$m"; done
     mount -t sysfs sys "$1/sys"
-    exec chroot "$1" /usr/bin/python3 -B "/opt/minute-alarm/$3" "$2" "$4"' \
-    sh "$root" "$desktop" "$driver" "$version" 2>&1)
+    exec chroot "$1" /usr/bin/python3 -B "/opt/minute-alarm/$3" "$2"' \
+    sh "$root" "$desktop" "$driver" 2>&1)
   [[ $driver == bench/* ]] && { grep "^start-up" <<<"$out" || echo "${out: -400}"; continue; }
   line=$(grep "^wayland ($desktop)" <<<"$out")
   line=${line:-wayland ($desktop): failed: ${out: -400}}

@@ -8,10 +8,7 @@ from harness import texts, wait  # noqa: E402
 
 PROGRAM, APP = "/usr/bin/minute-alarm", "io.github.minutealarm.MinuteAlarm"
 DESCRIPTIONS = ("Start or stop the count", "Lower the alarm second", "Raise the alarm second")
-DESKTOP, RELEASE = sys.argv[1:3]
-# Plasma 5.27's back end names each session's keys after the session and, the session closed,
-# keeps them: a new session cannot have them (Debian 12's limit, not checked).
-RESTART = (DESKTOP, RELEASE) != ("kde", "12")
+DESKTOP = sys.argv[1]
 
 
 def spawn(*args, **env):  # a variable given as None is unset; all end with run.sh's namespace
@@ -188,18 +185,17 @@ def main():
         time.sleep(1.5)
         assert (raised >= start + 3, lowered, title()) == (True, raised - 1, stopped), \
             f"from {start}: F10 held 2 s {raised}, F9 {lowered}; F11 stopped {stopped}, {title()}"
-        if not first and RESTART:  # the portal's front end alone ends and starts again
+        if not first:  # the portal's front end alone ends and starts again (an upgrade, a crash)
             front = "^/usr/libexec/xdg-desktop-portal( --replace)?$"
             subprocess.run(["pkill", "-f", front])
             wait(lambda: subprocess.run(["pgrep", "-f", front]).returncode, 10, "the portal gone")
-            spawn("/usr/libexec/xdg-desktop-portal", "--replace")
-            wait(portal_up, 20, "the portal again")
+            wait(portal_up, 20, "the portal again")  # started by the bus, at the first call
             wait(lambda: keys.press("F10") or chosen() != str(lowered), 5, "F10 within 5 s of it")
         focus.kill()  # the focus goes back to the program's window, which Alt+F4 closes
         time.sleep(1)
         keys.press("Alt_L", "F4")
         assert prog.wait(10) == 0, f"exit status {prog.returncode} after closing"
-    print(f"wayland ({DESKTOP}): passed" + ("" if RESTART else " (no restart of the portal)"))
+    print(f"wayland ({DESKTOP}): passed")
 
 
 def as_user(script=__file__):  # a system bus and a user's session on it, as a login gives
@@ -214,7 +210,7 @@ def as_user(script=__file__):  # a system bus and a user's session on it, as a l
                LANG="C.UTF-8", XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY="wayland-0")
     sys.exit(subprocess.run(["setpriv", f"--reuid={pw.pw_uid}", f"--regid={pw.pw_gid}",
                              "--init-groups", "dbus-run-session", "--", "/usr/bin/python3", "-B",
-                             script, DESKTOP, RELEASE], env=env).returncode)
+                             script, DESKTOP], env=env).returncode)
 
 
 if __name__ == "__main__":

@@ -97,17 +97,14 @@ try:
     boxes(1)
     desk.close_window(win)
     assert app.wait(10) == 0, "closed with its box open"
-    # Closed while its sound plays, and logged off while it counts: ended cleanly, keys free.
-    heard = len(rec.onsets)
-    app, win = start(CHIME * 10)
-    key(win, *["F9"] * 17, "F11")
-    h.wait(lambda: len(rec.onsets) > heard, 30, "the long sound")
-    desk.close_window(win)
-    assert app.wait(10) == 0, "closed while its sound plays"
-    app, win = start()
-    key(win, "F11")
-    texts("logoff")
-    assert app.wait(10) == 0, "logged off"
+    # Closed, and logged off, while its sound plays: ended cleanly, the keys free for another.
+    for way_out in (lambda: desk.close_window(win), lambda: texts("logoff")):
+        heard = len(rec.onsets)
+        app, win = start(CHIME * 10)
+        key(win, *["F9"] * 17, "F11")
+        h.wait(lambda: len(rec.onsets) > heard, 30, "the long sound")
+        way_out()
+        assert app.wait(10) == 0
     app, win = start()  # the keys are free: no box says they are taken
     desk.close_window(win)
     assert app.wait(10) == 0

@@ -1,5 +1,6 @@
 #include "platform/gtk/keys/back_end_sessions.h"
 
+#include <memory>
 #include <utility>
 
 namespace minute_alarm::gtk {
@@ -23,7 +24,7 @@ bool Replied(GObject* bus, GAsyncResult* result, GVariant** reply) {
 }  // namespace
 
 BackEndSessions::BackEndSessions(GDBusConnection* bus, std::function<void()> closed)
-    : bus_(bus), closed_(std::move(closed)) {}
+    : bus_(bus), answered_(std::move(closed)) {}
 
 BackEndSessions::~BackEndSessions() {
   g_cancellable_cancel(cancellable_);
@@ -39,6 +40,7 @@ BackEndSessions::~BackEndSessions() {
 // none started for it.
 void BackEndSessions::Close(const std::string& session) {
   session_ = session;
+  closed_.clear();
   ++pending_;
   g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
@@ -61,7 +63,7 @@ void BackEndSessions::OnNames(GObject* bus, GAsyncResult* result, gpointer self)
         g_dbus_connection_call(sessions->bus_, name, sessions->session_.c_str(),
                                "org.freedesktop.impl.portal.Session", "Close", nullptr, nullptr,
                                G_DBUS_CALL_FLAGS_NO_AUTO_START, kCloseWithinMs,
-                               sessions->cancellable_, OnClosed, self);
+                               sessions->cancellable_, OnClosed, new Call{sessions, name});
       }
     }
     g_variant_iter_free(names);
@@ -70,20 +72,23 @@ void BackEndSessions::OnNames(GObject* bus, GAsyncResult* result, gpointer self)
   sessions->Answered();
 }
 
-void BackEndSessions::OnClosed(GObject* bus, GAsyncResult* result, gpointer self) {
+void BackEndSessions::OnClosed(GObject* bus, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<Call> call(static_cast<Call*>(data));
   GVariant* reply = nullptr;
   if (!Replied(bus, result, &reply)) {
     return;
   }
-  if (reply != nullptr) {
-    g_variant_unref(reply);  // else an error: a back end that did not have the session
+  if (reply != nullptr) {  // else an error: a back end that did not have the session
+    g_variant_unref(reply);
+    call->sessions->closed_ = call->sessions->session_;
+    call->sessions->closedBy_ = call->backEnd;
   }
-  static_cast<BackEndSessions*>(self)->Answered();
+  call->sessions->Answered();
 }
 
 void BackEndSessions::Answered() {
   if (--pending_ == 0) {
-    closed_();
+    answered_();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace minute_alarm::gtk {
 
@@ -19,15 +20,23 @@ class BackEndSessions {
 
   void Close(const std::string& session);
   bool Closing() const { return pending_ > 0; }
+  // Once, the last session closed and the back end that said it closed it; else empty.
+  std::pair<std::string, std::string> TakeClosed() {
+    return {std::exchange(closed_, {}), std::exchange(closedBy_, {})};
+  }
 
  private:
   static void OnNames(GObject* bus, GAsyncResult* result, gpointer self);
-  static void OnClosed(GObject* bus, GAsyncResult* result, gpointer self);
+  struct Call {
+    BackEndSessions* sessions;
+    std::string backEnd;
+  };
+  static void OnClosed(GObject* bus, GAsyncResult* result, gpointer data);
   void Answered();
 
   GDBusConnection* bus_;
-  std::function<void()> closed_;
-  std::string session_;
+  std::function<void()> answered_;
+  std::string session_, closed_, closedBy_;
   int pending_ = 0;  // calls not yet answered
   GCancellable* cancellable_ = g_cancellable_new();
 };

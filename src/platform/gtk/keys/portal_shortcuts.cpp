@@ -24,7 +24,9 @@ void StartOptions(GVariantBuilder* options, const char* token) {
 }
 
 void Say(const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", g_get_prgname(), what.c_str());
+  if (!what.empty()) {
+    std::fprintf(stderr, "%s: %s\n", g_get_prgname(), what.c_str());
+  }
 }
 
 }  // namespace
@@ -136,8 +138,14 @@ void PortalShortcuts::Ask(const Asked& done) {
         [this](const char* token) {
           GVariantBuilder options;
           StartOptions(&options, token);
-          g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                g_variant_new_string(token));
+          // KDE's back end names a session's keys after its token and, the session closed,
+          // keeps them for that name (Plasma 5.27): a session made again there takes the token
+          // of the one it has closed. Not on GNOME, whose back end then binds no key at all.
+          const auto [closed, by] = backEnds_.TakeClosed();
+          g_variant_builder_add(
+              &options, "{sv}", "session_handle_token",
+              g_variant_new_string(
+                  by.ends_with(".kde") ? closed.substr(closed.rfind('/') + 1).c_str() : token));
           g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList(keys_));
           return g_variant_new("(a{sv})", &options);
         },
@@ -204,13 +212,13 @@ void PortalShortcuts::Rebind() {
     case RebindPolicy::Next::kAsk:
       policy_.Asked(Clock::now());
       Ask([this](Answer answer, bool ownerChanged, const std::string& why) {
-        policy_.Answered(answer);
-        if (!why.empty()) {
+        if (ownerChanged) {
+          policy_.Lost();  // cut short, not answered: the new owner is asked as after a loss
+        } else {
+          policy_.Answered(answer);
           Say(why);
         }
-        if (!ownerChanged) {  // else the portal's new owner, or none, decides
-          Rebind();
-        }
+        Rebind();
       });
       break;
     case RebindPolicy::Next::kWait:

@@ -17,8 +17,7 @@ def wait(get, timeout, what):  # what: a text, or what makes one when the time i
 
 
 def texts(pid=None, role=None, name=False):
-    """Through AT-SPI, a program's texts of one role: a "text" box's text (or name), the name of
-    anything else (a label's text, a frame's title); without a program, the programs there."""
+    """Through AT-SPI, a program's texts of a role (box: text or name; else name); or the programs."""
     import pyatspi
 
     def walk(acc):
@@ -160,8 +159,7 @@ class Desktop:
                         if e.type == X.KeyPress]
 
     def record(self, sink="null"):
-        # Where it was put: WirePlumber would move it to a new default output's monitor. On
-        # PipeWire a small fragment would hold the whole graph at a small quantum.
+        # Pinned (WirePlumber moves it to a new default); on PipeWire, no graph-pacing fragment.
         return Recorder(self.spawn("parec", "--raw", f"--latency-msec={40 if self.pipewire else 5}",
                                    "--format=s16le",
                                    f"--rate={self.rate}", "--channels=1", "-d", sink + ".monitor",
@@ -171,18 +169,14 @@ class Desktop:
 
 class Recorder:
     """Reads a sink's monitor; `onsets`: when each sound after `quiet` s of silence first came;
-    `gaps`: for each, the longest run of digital silence in its first `whole` s, in ms. The
-    chime is never silent that long so early: a run of 0.5 ms or more is a buffer the server
-    found empty, heard as a click."""
+    `gaps`: the longest run of digital silence in each one's first `whole` s (ms): from 0.5 ms,
+    a buffer the server found empty, heard as a click (the chime is never that silent)."""
 
     def __init__(self, proc, rate, threshold=2000, quiet=0.3, whole=0.8):
         self.proc, self.rate, self.onsets, self.gaps, self.samples = proc, rate, [], [], 0
         threading.Thread(target=self._read, args=(threshold, quiet * rate, whole * rate),
                          daemon=True).start()
         wait(lambda: self.samples, 5, "recorded samples")
-
-    def broken(self):
-        return [round(gap, 1) for gap in self.gaps if gap >= 0.5]
 
     def _read(self, threshold, quiet, whole):
         last = began = -quiet - whole - 1

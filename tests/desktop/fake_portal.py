@@ -1,11 +1,9 @@
 #!/usr/bin/python3
-"""The desktop portal's GlobalShortcuts on the session bus, as far as the program uses it; it takes
-the name from any other. It prints "asked" at each BindShortcuts and "bound SESSION" once bound.
-FAKE_PORTAL_HANG=Method never answers that method ("all": none); FAKE_PORTAL_ANSWER=N answers
-BindShortcuts with code N. Test-only calls:
-test.Portal.Emit(name, odd) sends Activated for the last session (odd: of the wrong type),
-test.Portal.Close() closes it. With the argument "backend": a back end that prints "closed PATH"
-for each session closed in it."""
+"""The desktop portal's GlobalShortcuts as far as the program uses it, taking the name from any
+other; prints "asked" at each BindShortcuts and "bound SESSION". FAKE_PORTAL_HANG=Method never
+answers it ("all": none); FAKE_PORTAL_ANSWER=N answers BindShortcuts with code N. Test-only:
+test.Portal.Emit(name, odd) sends Activated for the last session (odd: wrongly typed), Close()
+closes it. With "backend": a back end printing "closed PATH" for each session closed in it."""
 import os, sys
 from gi.repository import Gio, GLib
 

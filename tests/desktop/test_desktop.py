@@ -56,8 +56,7 @@ class Scenario(unittest.TestCase):
 
 class Basic(Scenario):
     def test_keys_chime_output_device_stop_repeat_and_close(self):
-        # A Wayland session whose portal has no keys; a GDK_BACKEND from a profile is no matter.
-        # The program lies deep in folders of long names in other scripts.
+        # A Wayland session without the portal's keys, a GDK_BACKEND, deep long-named folders.
         deep = "/".join(("鬧鐘響了" * 20, "будильник" * 13, "鬧鐘響了" * 20))
         self.launch(lambda path: shutil.copy(CHIME, path), folder=deep,
                     WAYLAND_DISPLAY="wayland-0", GDK_BACKEND="wayland")
@@ -90,7 +89,7 @@ class Basic(Scenario):
         for recorder, tick in ((rec, first), (other, second)):
             self.assertEqual(len(recorder.onsets), 1, "one chime on each output")
             self.heard(recorder, tick)
-            self.assertEqual(recorder.broken(), [], "digital silence (ms) inside the chime")
+            self.assertLess(max(recorder.gaps), 0.5, "digital silence (ms) inside the chime")
         self.desk.xdotool("keydown", "F10", "sleep", "1.5", "keyup", "F10")  # the desktop repeats
         self.assertGreater(int(self.text()[0]), 10)
         self.assertFalse({"F9", "F10", "F11"} & set(self.presses()), "keys reached the focused window")
@@ -110,7 +109,7 @@ class TakenKey(Scenario):
         self.assertEqual(self.desk.grab(["F9", "F11"]), [])
 
 
-class PortalScenario(Scenario):  # one process a class: AT-SPI keeps to its first desktop
+class Portal(Scenario):  # AT-SPI keeps to the first desktop of its process: one test uses it
     def portal(self, *args, **env):  # a back end, or a front end that takes the name
         portal = self.desk.spawn("/usr/bin/python3", "-B", os.path.join(HERE, "fake_portal.py"),
                                  *args, **env)
@@ -127,8 +126,6 @@ class PortalScenario(Scenario):  # one process a class: AT-SPI keeps to its firs
         self.call("Emit", name, odd)
         self.until(lambda: self.text() == [expected])
 
-
-class Portal(PortalScenario):
     def test_refused_when_the_portal_does_not_answer(self):
         self.portal(FAKE_PORTAL_HANG="BindShortcuts")
         self.launch(title=NAME, WAYLAND_DISPLAY="none")  # the message for a key it cannot have
@@ -160,15 +157,14 @@ class Portal(PortalScenario):
         self.assertEqual(self.proc.wait(1), 0)
         self.desk.stop(portal, signal.SIGKILL)
 
-
-class PortalHandover(PortalScenario):
-    def test_start_up_waits_for_no_portal_that_hands_its_name_over(self):
+    def test_start_up_waits_for_no_portal_that_hands_its_name_over(self):  # no AT-SPI here
         self.portal(FAKE_PORTAL_HANG="all")
         self.desk.spawn("sh", "-c", f"sleep 1 && exec /usr/bin/python3 -B {HERE}/fake_portal.py")
         begun = time.monotonic()
         self.launch(WAYLAND_DISPLAY="none")
         self.assertLess(time.monotonic() - begun, 11)
-        self.press("3", "21")
+        self.call("Emit", "1", "false")
+        self.tick("1")
 
 
 class Faults(Scenario):  # in the sanitizer build, as hardening

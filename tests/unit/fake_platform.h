@@ -1,5 +1,4 @@
-// A scripted platform: logs every call the program makes, answers as the test chose, and runs
-// timers on a clock the test moves.
+// A scripted platform: logs each call, answers as the test chose, runs timers on the test's clock.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,5 @@
-// The Linux backend's decisions: when to ask the desktop portal for the keys again; how the play
-// command and its sound file are read, whose faults the user reads; what the player asks of a
-// scripted sound server.
+// The Linux backend's decisions: when to ask the portal for the keys again; how "play" and its file
+// are read, whose faults the user reads; what the player asks of a scripted sound server.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,8 +21,7 @@ namespace fs = std::filesystem;
 template <typename... T>
 using Table = std::initializer_list<std::tuple<T...>>;
 
-// After each event (a loss, an answer, seconds gone by) what the policy decides, and does: a
-// ask, w wait, g give up, . nothing.
+// After each event (a loss, an answer, seconds gone by): a ask, w wait, g give up, . nothing.
 TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
   const Table<const char*, const char*> cases = {
       {"lost bound", "a."},
@@ -63,13 +61,11 @@ TEST(Mci, ReadsPlayAndItsSoundFileOrSaysWhatIsWrong) {
   const auto file = [&](const char* name, std::uintmax_t size) {
     std::ofstream(dir / name).close();
     fs::resize_file(dir / name, size);  // sparse: no room taken on disk
-    return (dir / name).string();
+    return "file://" + dir.parent_path().string() + "/gtk%20test%20" + std::to_string(getpid()) +
+           "/" + name;
   };
   const Table<std::string, std::string> cases = {
       {"pLaY\t" + file("a.mp3", 1) + " \n", dir / "a.mp3"},
-      {"play file://" + fs::temp_directory_path().string() + "/gtk%20test%20" +
-           std::to_string(getpid()) + "/a.mp3",
-       dir / "a.mp3"},
       {"play \"" + (dir / "a.mp3").string() + "\"", dir / "a.mp3"},
       {"play " + file("limit.mp3", kMaxSoundFileBytes), dir / "limit.mp3"},
       {"play ", "needs the name of a sound file; the sound file may be missing."},
@@ -221,10 +217,7 @@ TEST(Player, MakesTheSoundReadyAheadAndPlaysItWholeOrSaysWhy) {
         << steps << ": " << said;
   }
   fs::remove_all(dir);
-}
-
-TEST(Player, AWakeUpJustBeforeTheServersLoopWaitsIsNotLost) {
-  std::string fault;
+  std::string fault;  // and a wake-up just before the real server's loop waits is not lost
   PulseOutput output(*OpenSoundLibraries(fault));
   output.Wakeup();
   const auto begun = Clock::now();

@@ -1,8 +1,8 @@
-// The program's rules: those with no platform behind them (numbers in text, text conversion,
-// the timer's schedule), then the rest against the scripted platform: the cycle, the target
-// second, the window's failures, the hot keys and the alarm sound.
+// The program's rules: numbers in text, text conversion, the timer's schedule; then, against the
+// scripted platform, the cycle, the target second, the window's failures, the keys, the sound.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -137,15 +137,14 @@ TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
 // to a year in; 10.7 days' counts times a million would be past 2^63.
 TEST(TickSchedule, CountsAreMicrosecondsExactlyForAYear) {
   const std::int64_t frequencies[] = {10'000'000, 14'318'180, 3'000'000'000};
-  const struct {
-    std::int64_t counts[3], microseconds;
-  } cases[] = {{{9'999'999, 14'318'179, 2'999'999'999}, 999'999},
-               {{9'250'000'000'000, 13'244'316'500'000, 2'775'000'000'000'000}, 925'000'000'000},
-               {{315'359'999'999'999, 451'538'124'479'999, 94'607'999'999'999'999}, kYear - 1},
-               {{315'360'000'000'000, 451'538'124'480'000, 94'608'000'000'000'000}, kYear}};
-  for (const auto& c : cases) {
+  const Table<std::array<std::int64_t, 3>, std::int64_t> cases = {
+      {{9'999'999, 14'318'179, 2'999'999'999}, 999'999},
+      {{9'250'000'000'000, 13'244'316'500'000, 2'775'000'000'000'000}, 925'000'000'000},
+      {{315'359'999'999'999, 451'538'124'479'999, 94'607'999'999'999'999}, kYear - 1},
+      {{315'360'000'000'000, 451'538'124'480'000, 94'608'000'000'000'000}, kYear}};
+  for (const auto& [counts, microseconds] : cases) {
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(MicrosecondsFromCounts(c.counts[i], frequencies[i]), c.microseconds) << i;
+      EXPECT_EQ(MicrosecondsFromCounts(counts[i], frequencies[i]), microseconds) << i;
     }
   }
 }
@@ -163,16 +162,15 @@ TEST(TickSchedule, KeepsTicksOnTheStartGrid) {
   };
   for (const auto& [elapsed, delivered, expected] : cases) {
     const TickStep step = NextTickStep(elapsed, 1'000'000, delivered);
-    EXPECT_EQ(step.deliver, expected.deliver) << elapsed;
-    EXPECT_EQ(step.ticksDelivered, expected.ticksDelivered) << elapsed;
-    EXPECT_EQ(step.waitMilliseconds, expected.waitMilliseconds) << elapsed;
+    EXPECT_EQ(std::tuple(step.deliver, step.ticksDelivered, step.waitMilliseconds),
+              std::tuple(expected.deliver, expected.ticksDelivered, expected.waitMilliseconds))
+        << elapsed;
   }
 }
 
 constexpr std::uint32_t kF9 = 0x78, kF10 = 0x79, kF11 = 0x7A;
 
-// The title after each of `seconds` ticks, with a '*' where the alarm was asked for and a '~'
-// where it was expected at the next.
+// The title after each tick: '*' where the alarm was asked for, '~' where expected at the next.
 Texts Ticks(Fake& fake, int ticks, int step = 1000) {
   Texts titles;
   for (int s = 0; s < ticks; ++s) {
@@ -203,8 +201,8 @@ TEST(AlarmCycle, SoundsOnlyAtTheChosenSecondEveryMinute) {
   }
 }
 
-// Through its key: on, off and on again; then a start that gets no timer closes the window,
-// leaves the switch and its label as they were, and passes the key on to no dead window.
+// On, off, on again; a start with no timer closes the window, leaving switch and label as they
+// were.
 TEST(AlarmCycle, SwitchesOnAndOffReadingTheChoiceAfreshEachTickAndEndsWithoutATimer) {
   Fake fake;
   StartUp();
@@ -267,8 +265,8 @@ TEST(AlarmCycle, TheLookAheadReadiesWhatTheTickPlaysAndTheTickDecidesAfresh) {
   EXPECT_EQ(fake.expected, u"") << "stopped";
 }
 
-// After a failed KillTimer two timers live: each tick counts and decides for itself, and the
-// look-ahead aims at the nearer tick.
+// A failed KillTimer leaves two timers: each tick counts and decides; the nearer is looked ahead
+// to.
 TEST(AlarmCycle, TwoTimersLeftByAFailedKillEachTickAndDecide) {
   Fake fake;
   fake.playTime = u"3";
@@ -336,35 +334,27 @@ TEST(HotKeys, HookAndKeysForTheWindowsLifeAndATakenKeyReportedAndReleased) {
     Fake fake;
     const std::intptr_t own = fake.procedure;
     fake.takenIds = {taken};
-    fake.playTime = u"0";
-    if (taken == 1 || taken == 2) {  // each entry the set-up never reached matches id 0, key 0
-      fake.whileBoxOpen = [&] { fake.Send(kWmHotKey, 0, 0); };
-    }
+    fake.playTime = u"0";  // each entry the set-up never reached matches id 0, key 0:
+    fake.whileBoxOpen = [&] { taken < 3 ? void(fake.Send(kWmHotKey, 0, 0)) : void(); };
     StartUp();
-    if (taken == 4) {
-      HotKeysRefused();
-    }
+    taken == 4 ? HotKeysRefused() : void();
     EXPECT_EQ(Module1::savedWindowProc, own);
     EXPECT_EQ(fake.procedure, taken ? own : reinterpret_cast<std::intptr_t>(&HotKeyWindowProc));
-    if (!taken) {
-      fake.CloseMainWindow();  // as the user would
-    }
+    taken ? void() : fake.CloseMainWindow();  // as the user would
     EXPECT_EQ(fake.procedure, own);
     Texts expected = {"GetWindowLongA(4660,-4)", "SetWindowLongA(4660,-4)"};
     expected.insert(expected.end(), registers.begin(),
                     registers.begin() + (taken % 4 != 0 ? taken : 3));
-    if (taken) {
-      expected.emplace_back("Box(這個熱鍵已被其他程式使用|Minute Alarm)");
-    }
-    expected.insert(expected.end(), {"CloseMainWindow", "CallWindowProcA(4660,16)", "Own(16)",
-                                     "SetWindowLongA(4660,-4)"});
+    expected.insert(expected.end(),
+                    {"Box(這個熱鍵已被其他程式使用|Minute Alarm)", "CloseMainWindow",
+                     "CallWindowProcA(4660,16)", "Own(16)", "SetWindowLongA(4660,-4)"});
+    std::erase(expected, taken ? "" : "Box(這個熱鍵已被其他程式使用|Minute Alarm)");
     for (int id = 1; id <= 3; ++id) {  // an entry the set-up never reached still holds id 0
       expected.emplace_back("UnregisterHotKey(4660," +
                             std::to_string(!taken || id <= taken ? id : 0) + ")");  // 4: all
     }
     expected.emplace_back("DestroyWindow");
-    std::erase(fake.log, "CallWindowProcA(4660,786)");
-    std::erase(fake.log, "Own(786)");
+    std::erase_if(fake.log, [](const std::string& call) { return call.ends_with("786)"); });
     EXPECT_EQ(fake.log, expected) << "taken id " << taken;
     EXPECT_EQ(U8(fake.playTime), taken == 1 ? "2" : taken == 2 ? "1" : "0");  // F9 then F10
   }
@@ -454,8 +444,7 @@ TEST(PlayAlarm, TheProgramsDirectoryStopsAtARoot) {
   }
 }
 
-// The short path is what the call wrote up to its first NUL, or without one, the buffer
-// trimmed of spaces; nothing when the call failed.
+// The short path: what the call wrote up to its NUL, or the buffer trimmed; nothing on a failure.
 TEST(PlayAlarm, SendsPlayWithTheShortPathOfTheSoundBesideTheProgram) {
   const Table<std::u16string, std::string, std::string, std::string> cases = {
       {u"/opt/a", "/opt/a/test.mp3", "file:///opt/a/test.mp3\0x"s, "file:///opt/a/test.mp3"},

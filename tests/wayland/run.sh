@@ -43,8 +43,7 @@ for run in "${runs[@]}"; do
     echo "wayland ($desktop on Debian $version): not run (the root could not be made: build-wayland/$release.log)"
     status=1 && continue
   }
-  # Own mount and process namespaces: an empty /run (a /run/systemd would send gnome-shell
-  # looking for logind), and nothing left behind.
+  # Own namespaces: an empty /run (/run/systemd sends gnome-shell to logind), nothing left behind.
   out=$(timeout -k 5 300 unshare --mount --pid --fork --mount-proc="$root/proc" sh -c '
     mount --bind /dev "$1/dev"
     for m in tmp run dev/shm; do mount -t tmpfs tmpfs "$1/$m"; done

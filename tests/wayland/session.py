@@ -88,8 +88,7 @@ def portal_up():
 
 
 def start_portal(*variables):
-    # Woken by the compositor before its services were up; the back ends, which the bus
-    # starts, need the display as a session manager would have told the bus.
+    # Woken by the compositor too early: the bus starts the back ends with the display given here.
     gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
           "org.freedesktop.DBus.UpdateActivationEnvironment",
           str({k: os.environ[k] for k in variables}))
@@ -158,8 +157,7 @@ def main():
         # The window is the desktop's own: the first start has no X server to turn to.
         prog = spawn(PROGRAM, DISPLAY=None if first else os.environ["DISPLAY"])
         if DESKTOP == "gnome" and not stored():
-            # GNOME asks once, in a dialog that has the keys once the shell leaves its overview,
-            # and lists them by what they do.
+            # GNOME asks once, its dialog (out of the overview) listing the keys by what they do.
             listed = wait(lambda: {t for app in texts() if "shortcuts" in app.name
                                    for t in texts(app.get_process_id(), "list item")}, 20, "dialog")
             assert listed == set(DESCRIPTIONS), listed

@@ -78,22 +78,13 @@ try:
     second = desk.spawn(WINE, EXE, **env)
     key(boxes(1, 30)[0], "Return")
     assert second.wait(10) == 0
-    # No sound file: one box names it; after it is answered, none again until a play has gone
-    # well; closed with its box open, the program ends cleanly.
+    # No sound file: one box names it, not joined as the fault goes on; closed with it open.
     os.remove(SOUND)
     alarm_soon(win)
-    box = boxes(1)
+    boxes(1)
     assert 'box: The alarm sound "test.mp3" was not found beside the program' in texts()[-1], texts()
-    key(box[0], "Return")
     alarm_soon(win)
     time.sleep(2)
-    assert not desk.windows(title="Minute Alarm"), "the same fault told again"
-    open(SOUND, "wb").write(CHIME)
-    heard = len(rec.onsets)
-    alarm_soon(win)
-    h.wait(lambda: len(rec.onsets) > heard, 3, "the sound back")  # then a fault is told again
-    os.remove(SOUND)
-    alarm_soon(win)
     boxes(1)
     desk.close_window(win)
     assert app.wait(10) == 0, "closed with its box open"

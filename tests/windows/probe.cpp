@@ -1,7 +1,6 @@
-// Prints, in UTF-8, the texts of Minute Alarm's visible main window (its title, then its
-// controls in tab order), one a line, then "box: " and the text of a message box titled
-// "Minute Alarm" if one is open. Run in the program's Wine prefix: WM_GETTEXT reaches across
-// processes where GetWindowText does not. With "logoff": sends the window what a log-off does.
+// Prints in UTF-8 the texts of Minute Alarm's main window (title, then controls in tab order), then
+// "box: " and an open box's text; with "logoff", sends the window what a log-off does. Run in its
+// Wine prefix: WM_GETTEXT reaches across processes where GetWindowText does not.
 #include <windows.h>
 
 #include <cstdio>

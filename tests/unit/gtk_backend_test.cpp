@@ -123,6 +123,7 @@ struct Server final : SoundOutput {
     }
     return fault = writesLeft == 0 ? "refused" : "", writesLeft != 0;
   }
+  std::uint32_t Rate(const Deadline& /*deadline*/) override { return 0; }
   void Settle() override { Log("settle"); }
   std::optional<std::size_t> Room() const override {
     return writesLeft < 0 ? std::nullopt : std::optional<std::size_t>(full ? 0 : 4096);

@@ -197,10 +197,6 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
   if (lib == nullptr) {
     return failed(fault, "");
   }
-  MpegFile file(*lib);
-  if (!file.Open(sound.path, fault)) {
-    return failed(fault, kPutAnotherInItsPlace);
-  }
   if (!output_) {
     output_ = makeOutput_(*lib);
     const std::lock_guard lock(mutex_);
@@ -218,6 +214,11 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
     }
     return sound.tick + kUnusedAfter;
   };
+  // Decoded at the server's rate, the sound needs no resampling there.
+  MpegFile file(*lib);
+  if (!file.Open(sound.path, output_->Rate(deadline), fault)) {
+    return failed(fault, kPutAnotherInItsPlace);
+  }
   const pa_sample_spec& format = file.Format();
   if (!output_->Open(format, deadline, fault)) {
     return fault.empty() ? std::nullopt : failed(fault, kCheckTheServer);

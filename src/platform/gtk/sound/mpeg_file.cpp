@@ -1,5 +1,6 @@
 #include "platform/gtk/sound/mpeg_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,7 +26,7 @@ void MpegFile::Closer::operator()(mpg123_handle* decoder) const {
   lib->mpg123_delete(decoder);
 }
 
-bool MpegFile::Open(const std::string& path, std::string& fault) {
+bool MpegFile::Open(const std::string& path, std::uint32_t wanted, std::string& fault) {
   file_.reset(std::fopen(path.c_str(), "rbe"));
   if (!file_) {
     fault = std::string("the file cannot be opened (") + std::strerror(errno) + ").";
@@ -40,14 +41,17 @@ bool MpegFile::Open(const std::string& path, std::string& fault) {
   }
   mpg123_handle* const decoder = decoder_.get();
   lib_.mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  // Only 16-bit samples, at whatever rate and channel count the file has, which is what the
-  // stream is then opened with.
+  // Only 16-bit samples, at the rate asked for or else any, and the file's channel count,
+  // which is what the stream is then opened with.
   lib_.mpg123_format_none(decoder);
   const long* rates = nullptr;
   std::size_t count = 0;
   lib_.mpg123_rates(&rates, &count);
+  const bool anyRate = std::find(rates, rates + count, static_cast<long>(wanted)) == rates + count;
   for (std::size_t i = 0; i < count; ++i) {
-    lib_.mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (anyRate || rates[i] == static_cast<long>(wanted)) {
+      lib_.mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
   }
   if (lib_.mpg123_replace_reader_handle(decoder, ReadFile, SeekFile, nullptr) != MPG123_OK ||
       lib_.mpg123_open_handle(decoder, file_.get()) != MPG123_OK) {

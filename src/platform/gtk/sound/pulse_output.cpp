@@ -130,6 +130,24 @@ bool PulseOutput::Open(const pa_sample_spec& format, const Deadline& deadline, s
   return false;
 }
 
+std::uint32_t PulseOutput::Rate(const Deadline& deadline) {
+  if (Connect(deadline) && rate_ == 0) {
+    pa_operation* asked = lib_.pa_context_get_server_info(
+        context_,
+        [](pa_context* /*context*/, const pa_server_info* info, void* rate) {
+          *static_cast<std::uint32_t*>(rate) = info != nullptr ? info->sample_spec.rate : 0;
+        },
+        &rate_);
+    if (asked != nullptr) {
+      WaitWhile([&] { return lib_.pa_operation_get_state(asked) == PA_OPERATION_RUNNING; },
+                deadline);
+      lib_.pa_operation_cancel(asked);
+      lib_.pa_operation_unref(asked);
+    }
+  }
+  return rate_;
+}
+
 void PulseOutput::Settle() {
   const pa_buffer_attr buffering = Buffering(kSafeLatencyUsec);
   pa_operation* const settled =
@@ -203,6 +221,7 @@ void PulseOutput::Drop() {
     lib_.pa_context_unref(context_);
     context_ = nullptr;
   }
+  rate_ = 0;
 }
 
 std::string PulseOutput::Error() const {

@@ -19,6 +19,7 @@ class PulseOutput final : public SoundOutput {
   // A connection the server closed since the last play (a restarted server) is made anew,
   // once; one still being made is waited for.
   bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) override;
+  std::uint32_t Rate(const Deadline& deadline) override;
   void Settle() override;
   std::optional<std::size_t> Room() const override;
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override;
@@ -41,6 +42,7 @@ class PulseOutput final : public SoundOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   pa_sample_spec format_{};
+  std::uint32_t rate_ = 0;  // the server's, once asked
 };
 
 }  // namespace minute_alarm::gtk

@@ -54,7 +54,9 @@ Opened Open() {
       MINUTE_ALARM_FIND(pulse, pa_context_disconnect) &&
       MINUTE_ALARM_FIND(pulse, pa_context_unref) &&
       MINUTE_ALARM_FIND(pulse, pa_context_get_state) &&
-      MINUTE_ALARM_FIND(pulse, pa_context_errno) && MINUTE_ALARM_FIND(pulse, pa_stream_new) &&
+      MINUTE_ALARM_FIND(pulse, pa_context_errno) &&
+      MINUTE_ALARM_FIND(pulse, pa_context_get_server_info) &&
+      MINUTE_ALARM_FIND(pulse, pa_operation_cancel) && MINUTE_ALARM_FIND(pulse, pa_stream_new) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_connect_playback) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_get_state) &&
       MINUTE_ALARM_FIND(pulse, pa_stream_writable_size) &&

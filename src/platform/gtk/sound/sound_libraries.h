@@ -6,6 +6,7 @@
 #include <mpg123.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
@@ -40,6 +41,7 @@ struct SoundLibraries {
   decltype(&::pa_context_unref) pa_context_unref;
   decltype(&::pa_context_get_state) pa_context_get_state;
   decltype(&::pa_context_errno) pa_context_errno;
+  decltype(&::pa_context_get_server_info) pa_context_get_server_info;
   decltype(&::pa_stream_new) pa_stream_new;
   decltype(&::pa_stream_connect_playback) pa_stream_connect_playback;
   decltype(&::pa_stream_get_state) pa_stream_get_state;
@@ -51,6 +53,7 @@ struct SoundLibraries {
   decltype(&::pa_stream_unref) pa_stream_unref;
   decltype(&::pa_operation_get_state) pa_operation_get_state;
   decltype(&::pa_operation_unref) pa_operation_unref;
+  decltype(&::pa_operation_cancel) pa_operation_cancel;
   decltype(&::pa_strerror) pa_strerror;
   decltype(&::pa_usec_to_bytes) pa_usec_to_bytes;
   decltype(&::pa_frame_size) pa_frame_size;

@@ -35,6 +35,9 @@ class SoundOutput {
   // meanwhile, starts at once; Settle, once the sound has begun, gives it a buffer that a
   // busy machine cannot empty.
   virtual bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) = 0;
+  // The rate the server mixes at, the connection made if need be; 0 when it cannot tell. A
+  // sound at another rate is resampled by the server, on PipeWire some 2 ms later.
+  virtual std::uint32_t Rate(const Deadline& deadline) = 0;
   virtual void Settle() = 0;
   // Bytes the stream takes now; nullopt once the stream or the server has gone.
   virtual std::optional<std::size_t> Room() const = 0;

@@ -15,9 +15,9 @@ class MpegFile {
   explicit MpegFile(const SoundLibraries& lib) : lib_(lib) {}
 
   // Opens the file and reads as far as its format; the fault in words (completing "Cannot
-  // play FILE: ") when it cannot. At `rate` where it is one of MPEG's (resampled as it is
-  // decoded), else at the file's own.
-  bool Open(const std::string& path, std::uint32_t rate, std::string& fault);
+  // play FILE: ") when it cannot. At the `wanted` rate where it is one of MPEG's (resampled as
+  // it is decoded), else at the file's own.
+  bool Open(const std::string& path, std::uint32_t wanted, std::string& fault);
   const pa_sample_spec& Format() const { return format_; }
 
   enum class Read { kMore, kDone, kFault };

@@ -123,7 +123,8 @@ class Fake final : public Platform {
     return Log("mciExecute", U8(command).c_str()), true;
   }
   void ExpectCommand(std::u16string_view command) override {
-    if (!(expected = command).empty()) {
+    expected = command;
+    if (!command.empty()) {
       Log("ExpectCommand", U8(command).c_str());
     }
   }

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 template <typename... T>
 using Table = std::initializer_list<std::tuple<T...>>;
 
-// After each event (a loss, an answer, seconds gone by): a ask, w wait, g give up, . nothing.
+// After each event (a loss, an answer: bound, refused, failed; seconds gone by): a ask, w wait,
+// g give up, . nothing.
 TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
   const Table<const char*, const char*> cases = {
       {"lost bound", "a."},
@@ -31,7 +32,6 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
       {"lost bound lost bound 50 lost bound 10 lost", "a.a..a..a"},
       {"lost failed lost failed 2 failed lost", "awawag."},  // each loss its own tries, 3 a minute
   };
-  using enum RebindPolicy::Answer;
   for (const auto& [events, expected] : cases) {
     RebindPolicy policy;
     auto now = RebindPolicy::Clock::now();
@@ -43,7 +43,7 @@ TEST(Portal, AsksAgainAFewTimesAfterALossAndNeverMoreThanThreeTimesAMinute) {
       } else if (std::isdigit(event[0]) != 0) {
         now += std::chrono::seconds(std::stoi(event));
       } else {
-        policy.Answered(event == "bound" ? kBound : event == "refused" ? kRefusedByUser : kFailed);
+        policy.Answered(static_cast<RebindPolicy::Answer>(std::string_view("brf").find(event[0])));
       }
       auto when = now;
       const auto next = policy.Decide(now, when);
@@ -106,10 +106,13 @@ struct Server final : SoundOutput {
     log += log.ends_with(what) ? "" : " " + what;
   }
   bool Logged(const std::string& what) {
-    for (int ms = 0; ms < 3000 && !(std::lock_guard(mutex), log.ends_with(what)); ++ms) {
-      std::this_thread::sleep_for(milliseconds(1));
+    for (int ms = 0; ms < 3000; ++ms, std::this_thread::sleep_for(milliseconds(1))) {
+      const std::lock_guard lock(mutex);
+      if (log.ends_with(what)) {
+        return true;
+      }
     }
-    return std::lock_guard(mutex), log.ends_with(what);
+    return false;
   }
   void Wakeup() override {}  // a Wait ends within 2 ms anyway
   bool Open(const pa_sample_spec& /*format*/, const Deadline& deadline,
@@ -131,9 +134,8 @@ struct Server final : SoundOutput {
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
     const auto* first = static_cast<const char*>(data);
     --writesLeft, full = true;
-    Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence"
-        : atReadIndex                                                    ? "write@read"
-                                                                         : "write");
+    const std::string written = atReadIndex ? "write@read" : "write";
+    Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence" : written);
     return true;
   }
   bool Wait(Clock::time_point deadline) override {

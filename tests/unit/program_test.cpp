@@ -123,10 +123,14 @@ TEST(FaultNotices, TellALastingFaultOnceAndAnotherAfterTheOpenBox) {
     FaultNotices notices;
     std::string shown;
     for (const char event : std::string(events)) {
-      const std::optional<std::u16string> text =
-          event == '!'   ? notices.Answered()
-          : event == '+' ? (notices.Succeeded(), std::optional<std::u16string>())
-                         : notices.Fault(std::u16string(1, event));
+      std::optional<std::u16string> text;
+      if (event == '!') {
+        text = notices.Answered();
+      } else if (event == '+') {
+        notices.Succeeded();
+      } else {
+        text = notices.Fault(std::u16string(1, event));
+      }
       shown += text ? U8(*text) : ".";
     }
     EXPECT_EQ(shown, expected) << events;

@@ -79,43 +79,45 @@ bool PortalShortcuts::Register(int id, std::uint32_t modifiers, std::uint32_t ke
   return true;
 }
 
-bool PortalShortcuts::AwaitAnyOwner(
-    const std::function<void(const std::function<void(bool ownerChanged)>&)>& call) {
+bool PortalShortcuts::AwaitAnyOwner(const std::function<void()>& call) {
   for (int owners = 0; owners < kOwnersAtStartUp; ++owners) {
-    std::optional<bool> ownerChanged;
-    PortalRequest::Await([&] { call([&](bool changed) { ownerChanged = changed; }); },
-                         [&] { return ownerChanged.has_value(); });
+    awaited_.reset();
+    PortalRequest::Await(call, [this] { return awaited_.has_value(); });
     request_.reset();
-    if (!*ownerChanged) {
+    if (!awaited_.value_or(true)) {
       return true;
     }
   }
   return false;
 }
 
-void PortalShortcuts::Introduce(const std::function<void(End end)>& then) {
+void PortalShortcuts::Introduce(std::function<void(End end)> then) {
   // A program outside a sandbox tells the portal who it is, before anything else it asks, where
   // the portal has the registry; a portal started again has to be told again.
+  introduced_ = std::move(then);
   request_ = std::make_unique<PortalRequest>(
       bus_, "org.freedesktop.host.portal.Registry", "Register",
       [this](const char*) { return g_variant_new("(sa{sv})", appId_.c_str(), nullptr); },
-      [then](End end, guint32, GVariant*, const std::string&) { then(end); }, false);
+      [this](End end, guint32, GVariant*, const std::string&) {
+        std::exchange(introduced_, nullptr)(end);
+      },
+      false);
 }
 
 bool PortalShortcuts::Offered() {
   bool offered = false;
-  AwaitAnyOwner([this, &offered](const std::function<void(bool)>& ended) {
-    Introduce([this, &offered, ended](End end) {  // a portal without the registry is no matter
+  AwaitAnyOwner([this, &offered] {
+    Introduce([this, &offered](End end) {  // a portal without the registry is no matter
       if (end == End::kOwnerChanged) {
-        ended(true);
+        awaited_ = true;
         return;
       }
       request_ = std::make_unique<PortalRequest>(
           bus_, "org.freedesktop.DBus.Properties", "Get",
           [](const char*) { return g_variant_new("(ss)", kShortcuts, "version"); },
-          [&offered, ended](End got, guint32, GVariant*, const std::string&) {
+          [this, &offered](End got, guint32, GVariant*, const std::string&) {
             offered = got == End::kAnswered;
-            ended(got == End::kOwnerChanged);
+            awaited_ = got == End::kOwnerChanged;
           },
           false);
     });
@@ -123,13 +125,11 @@ bool PortalShortcuts::Offered() {
   return offered;
 }
 
-void PortalShortcuts::Ask(const Asked& done) {
-  const auto answer = [](End end, guint32 code) {
-    return end == End::kAnswered && code == 1 ? Answer::kRefusedByUser : Answer::kFailed;
-  };
-  Introduce([this, done, answer](End introduced) {
+void PortalShortcuts::Ask(Asked done) {
+  asked_ = std::move(done);
+  Introduce([this](End introduced) {
     if (introduced == End::kOwnerChanged) {
-      done(Answer::kFailed, true, {});
+      EndAsk(End::kOwnerChanged, 2, {});
       return;
     }
     // The shortcuts go with the session too: older portals bind only those.
@@ -149,12 +149,12 @@ void PortalShortcuts::Ask(const Asked& done) {
           g_variant_builder_add(&options, "{sv}", "shortcuts", ShortcutList(keys_));
           return g_variant_new("(a{sv})", &options);
         },
-        [this, done, answer](End end, guint32 code, GVariant* results, const std::string& why) {
+        [this](End end, guint32 code, GVariant* results, const std::string& why) {
           const gchar* session = nullptr;
           if (end != End::kAnswered || code != 0 ||
               !(g_variant_lookup(results, "session_handle", "&s", &session) ||
                 g_variant_lookup(results, "session_handle", "&o", &session))) {
-            done(answer(end, code), end == End::kOwnerChanged, why);
+            EndAsk(end, code, why);
             return;
           }
           session_ = session;
@@ -166,19 +166,27 @@ void PortalShortcuts::Ask(const Asked& done) {
                 return g_variant_new("(o@a(sa{sv})sa{sv})", session_.c_str(), ShortcutList(keys_),
                                      "", &options);
               },
-              [this, done, answer](End end, guint32 code, GVariant* results,
-                                   const std::string& why) {
+              [this](End end, guint32 code, GVariant* results, const std::string& why) {
                 if (end == End::kAnswered && (code == 0 || AllBound(results, keys_))) {
                   sessionOwner_ = request_->AnsweredBy();
-                  done(Answer::kBound, false, {});
+                  EndAsk(end, 0, {});
                   return;
                 }
                 Close();
-                done(answer(end, code), end == End::kOwnerChanged,
-                     why.empty() ? "the desktop portal did not bind the keys" : why);
+                EndAsk(end, code, why.empty() ? "the desktop portal did not bind the keys" : why);
               });
         });
   });
+}
+
+void PortalShortcuts::EndAsk(End end, guint32 code, const std::string& why) {
+  Answer answer = Answer::kFailed;
+  if (end == End::kAnswered && code < 2) {
+    answer = code == 0 ? Answer::kBound : Answer::kRefusedByUser;
+  }
+  if (const Asked done = std::exchange(asked_, nullptr)) {
+    done(answer, end == End::kOwnerChanged, why);  // may ask again
+  }
 }
 
 bool PortalShortcuts::Bind() {
@@ -187,11 +195,11 @@ bool PortalShortcuts::Bind() {
   }
   Answer answer = Answer::kFailed;
   std::string why = "the desktop portal was replaced again and again while asked for the keys";
-  AwaitAnyOwner([this, &answer, &why](const std::function<void(bool)>& ended) {
-    Ask([&answer, &why, ended](Answer got, bool ownerChanged, const std::string& said) {
+  AwaitAnyOwner([this, &answer, &why] {
+    Ask([this, &answer, &why](Answer got, bool ownerChanged, const std::string& said) {
       answer = got;
       why = ownerChanged ? why : said;
-      ended(ownerChanged);
+      awaited_ = ownerChanged;
     });
   });
   policy_.Asked(Clock::now());

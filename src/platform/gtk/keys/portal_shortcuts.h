@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/keys/back_end_sessions.h"
@@ -50,13 +51,14 @@ class PortalShortcuts {
   PortalShortcuts(GDBusConnection* bus, const char* appId);
   // Whether the portal has GlobalShortcuts, once it is told who the program is.
   bool Offered();
-  // Runs `call` until it ends, on a main context of its own, again for a portal replaced
-  // meanwhile (a few times at most); false when it ended with the portal replaced.
-  bool AwaitAnyOwner(
-      const std::function<void(const std::function<void(bool ownerChanged)>&)>& call);
-  void Introduce(const std::function<void(PortalRequest::End end)>& then);
+  // Runs `call` on a main context of its own until awaited_ is set (true: the portal was
+  // replaced meanwhile, and it runs again, a few times at most); false when it never ended well.
+  bool AwaitAnyOwner(const std::function<void()>& call);
+  void Introduce(std::function<void(PortalRequest::End end)> then);
   // Introduced, a session is made and every key noted bound to it.
-  void Ask(const Asked& done);
+  void Ask(Asked done);
+  // The ask's end, as the portal's Response had it (an answer of 0: bound).
+  void EndAsk(PortalRequest::End end, guint32 code, const std::string& why);
   // After a loss, as the policy says: ask again, wait, or give up and say so.
   void Rebind();
   void StopRebinding();
@@ -81,6 +83,9 @@ class PortalShortcuts {
   RebindPolicy policy_;
   bool portalThere_ = true;
   std::unique_ptr<PortalRequest> request_;
+  Asked asked_;                                             // the ask under way
+  std::function<void(PortalRequest::End end)> introduced_;  // what follows the Register under way
+  std::optional<bool> awaited_;  // how a call at start-up ended: with the portal replaced, or not
   guint activated_ = 0, closed_ = 0, owner_ = 0, retry_ = 0;
 };
 

@@ -126,7 +126,7 @@ void MciPlayer::Run() {
     const bool ahead = !pending_;
     const std::optional<Sound> sound =
         ahead ? std::exchange(expected_, std::nullopt) : std::exchange(pending_, std::nullopt);
-    if (ahead && Clock::now() >= sound->tick) {
+    if (!sound || (ahead && Clock::now() >= sound->tick)) {
       continue;  // too late to make ready: the tick's play opens its own stream
     }
     (ahead ? readying_ : playing_) = sound;

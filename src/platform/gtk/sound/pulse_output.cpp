@@ -11,10 +11,12 @@ namespace {
 // as soon as it is written. On PipeWire that request sets the whole graph's cycle, the game's
 // sound included, so it is held only until the sound has begun.
 constexpr pa_usec_t kOnsetLatencyUsec = 5'000;
-// Then: enough that a worker kept from the processor by a busy machine for some tens of
-// milliseconds does not find the buffer empty, which a listener hears as a click; and on
-// PipeWire the graph's cycle goes back to its default (1024 frames at 48 kHz, from 60 ms up).
-constexpr pa_usec_t kSafeLatencyUsec = 100'000;
+// Then: enough that a worker kept from the processor for a good part of a second does not
+// find the buffer empty, which a listener hears as a click. Stalls of 100-160 ms were seen
+// on an idle two-core machine. pipewire-pulse queues only part of what is asked (of 100 ms,
+// 70 ms; of 500 ms, some 330 ms), the rest it takes as the graph's cycle, which so goes back
+// to its default or longer: nothing is asked of the game's sound.
+constexpr pa_usec_t kSafeLatencyUsec = 500'000;
 // A live server takes a disconnect within a few milliseconds.
 constexpr std::chrono::milliseconds kCloseWithin{200};
 

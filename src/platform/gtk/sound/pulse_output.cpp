@@ -11,7 +11,7 @@ namespace {
 // as soon as it is written. On PipeWire that request sets the whole graph's cycle, the game's
 // sound included, so it is held only until the sound has begun.
 constexpr pa_usec_t kOnsetLatencyUsec = 5'000;
-// Then: enough that a worker kept from the processor for a good part of a second does not
+// Then: enough that a worker kept from the processor for a few tenths of a second does not
 // find the buffer empty, which a listener hears as a click. Stalls of 100-160 ms were seen
 // on an idle two-core machine. pipewire-pulse queues only part of what is asked (of 100 ms,
 // 70 ms; of 500 ms, some 330 ms), the rest it takes as the graph's cycle, which so goes back

@@ -92,12 +92,14 @@ using Clock = SoundOutput::Clock;
 using std::chrono::milliseconds;
 
 // A sound server that takes a piece of sound at each wait of 2 ms and logs what the player asks
-// of it, once for a repeat: open, silence, write ("@read": over what it holds), settle, drain,
+// of it, once for a repeat: open, silence, write ("@read": over what it holds, from a quarter
+// second: less, a player kept from the processor just then lets it run dry), settle, drain,
 // close, drop. The chime ends in silence of its own.
 struct Server final : SoundOutput {
   milliseconds openTakes{0};
   int writesLeft = 1 << 30;  // then it is gone; none: it refuses the stream
   bool full = false;         // since the last wait
+  std::size_t second = 0;    // of sound, in bytes
   std::string log;
   std::mutex mutex;  // guards log
 
@@ -115,9 +117,9 @@ struct Server final : SoundOutput {
     return false;
   }
   void Wakeup() override {}  // a Wait ends within 2 ms anyway
-  bool Open(const pa_sample_spec& /*format*/, const Deadline& deadline,
-            std::string& fault) override {
+  bool Open(const pa_sample_spec& format, const Deadline& deadline, std::string& fault) override {
     Log("open");
+    second = std::size_t{format.rate} * format.channels * 2;
     for (const auto ready = Clock::now() + openTakes; Clock::now() < ready;) {
       const std::optional<Clock::time_point> until = deadline();
       if (!until || (!Wait(std::min(*until, ready)) && Clock::now() >= *until)) {
@@ -134,7 +136,9 @@ struct Server final : SoundOutput {
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
     const auto* first = static_cast<const char*>(data);
     --writesLeft, full = true;
-    const std::string written = atReadIndex ? "write@read" : "write";
+    const std::string written = !atReadIndex         ? "write"
+                                : bytes * 4 < second ? "short"
+                                                     : "write@read";
     Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence" : written);
     return true;
   }

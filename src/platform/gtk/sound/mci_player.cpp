@@ -17,10 +17,11 @@ namespace {
 
 using Clock = SoundOutput::Clock;
 
-// Decoded sound is handed over in pieces of this length; the first over a ready stream's
-// silence in a few at once, as much as the buffer it is then given holds.
+// Decoded sound is handed over in pieces of this length; its beginning in as many at once as
+// the server then keeps queued (270-330 ms), so the stream holds that much from its onset on
+// and not only once the server has asked for more, which a busy machine may delay.
 constexpr long kPiecesPerSecond = 100;
-constexpr std::size_t kOnsetPieces = 4;
+constexpr std::size_t kHeadPieces = 30;
 // A sound expected at a tick is made ready this long before it: the stream made and running,
 // silent, so the tick has only to write. A stream that the tick did not use goes this long
 // after it.
@@ -223,28 +224,43 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
   if (!output_->Open(format, deadline, fault)) {
     return fault.empty() ? std::nullopt : failed(fault, kCheckTheServer);
   }
+  const std::size_t frame = lib->pa_frame_size(&format);
+  const std::size_t pieceBytes = frame * (format.rate / kPiecesPerSecond);
+  // The beginning is decoded before the tick, which then only writes it.
+  std::vector<unsigned char> piece(pieceBytes * kHeadPieces);
+  std::size_t head = 0;
+  std::string damage;
+  MpegFile::Read read = MpegFile::Read::kMore;
+  while (read == MpegFile::Read::kMore && head < piece.size()) {
+    std::size_t decoded = 0;
+    read = file.Next(piece.data() + head, piece.size() - head, decoded, damage);
+    head += decoded;
+  }
   if (!due && !AwaitTheTick(sound, due)) {
     output_->Close();
     return std::nullopt;
   }
   const std::string stopped =
       "Playback of " + DisplayName(sound.path) + " failed: the sound server ";
-  const std::size_t frame = lib->pa_frame_size(&format);
-  const std::size_t pieceBytes = frame * (format.rate / kPiecesPerSecond);
-  std::vector<unsigned char> piece(pieceBytes * kOnsetPieces);
-  // The first sound goes over any silence the stream ran, from where the server reads, and
-  // then the stream is given a buffer that a busy machine cannot empty.
-  bool onset = true;
-  bool heard_any = false;
-  std::string damage;
-  while (!interrupt_) {
+  const auto lost = [&] {
+    output_->Close();
+    return stopped + "stopped (" + output_->Error() + ")." + kCheckTheServer;
+  };
+  // The beginning goes over any silence the stream ran, from where the server reads, and then
+  // the stream is given a buffer that a busy machine cannot empty.
+  if (head > 0 && !interrupt_) {
+    if (!output_->Write(piece.data(), head, true)) {
+      return lost();
+    }
+    output_->Settle();
+  }
+  while (!interrupt_ && read == MpegFile::Read::kMore) {
     const std::optional<std::size_t> room = output_->Room();
     if (!room) {
-      output_->Close();
-      return stopped + "stopped (" + output_->Error() + ")." + kCheckTheServer;
+      return lost();
     }
     // A piece at most, and never more than the server has room for, whatever it granted.
-    const std::size_t wanted = (onset ? piece.size() : std::min(*room, pieceBytes)) / frame * frame;
+    const std::size_t wanted = std::min(*room, pieceBytes) / frame * frame;
     if (wanted == 0) {
       if (!output_->Wait(Clock::now() + kStallLimit) && !interrupt_) {
         output_->Drop();
@@ -253,22 +269,12 @@ std::optional<std::string> MciPlayer::PlayFile(const Sound& sound, bool ahead) {
       continue;
     }
     std::size_t decoded = 0;
-    const MpegFile::Read read = file.Next(piece.data(), wanted, decoded, damage);
-    if (decoded > 0) {
-      if (!output_->Write(piece.data(), decoded, onset)) {
-        output_->Close();
-        return stopped + "stopped (" + output_->Error() + ")." + kCheckTheServer;
-      }
-      if (std::exchange(onset, false)) {
-        output_->Settle();
-      }
-      heard_any = true;
-    }
-    if (read != MpegFile::Read::kMore) {
-      break;
+    read = file.Next(piece.data(), wanted, decoded, damage);
+    if (decoded > 0 && !output_->Write(piece.data(), decoded, false)) {
+      return lost();
     }
   }
-  if (interrupt_ || !heard_any) {
+  if (interrupt_ || head == 0) {
     output_->Close();  // a sound that gives way to another leaves no stream behind
     return interrupt_
                ? std::nullopt

@@ -136,9 +136,8 @@ struct Server final : SoundOutput {
   bool Write(const void* data, std::size_t bytes, bool atReadIndex) override {
     const auto* first = static_cast<const char*>(data);
     --writesLeft, full = true;
-    const std::string written = !atReadIndex         ? "write"
-                                : bytes * 4 < second ? "short"
-                                                     : "write@read";
+    const std::string onset = bytes * 4 < second ? "short" : "write@read";
+    const std::string written = atReadIndex ? onset : "write";
     Log(std::all_of(first, first + bytes, [](char c) { return c == 0; }) ? "silence" : written);
     return true;
   }
